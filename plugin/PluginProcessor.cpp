@@ -1,0 +1,170 @@
+#include "plugin/PluginProcessor.h"
+
+#include "plugin/ParameterLayout.h"
+
+MarovelAudioProcessor::MarovelAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "Parameters", createParameterLayout())
+{
+    engineValuesA = lookUpEngineValues (paramids::engineAPrefix);
+    engineValuesB = lookUpEngineValues (paramids::engineBPrefix);
+    spilloverValue = parameters.getRawParameterValue (paramids::spillover);
+    spillFadeInValue = parameters.getRawParameterValue (paramids::spillFadeIn);
+    spillTailMsValue = parameters.getRawParameterValue (paramids::spillTailMs);
+    routingValue = parameters.getRawParameterValue (paramids::routing);
+    masterBypassValue = parameters.getRawParameterValue (paramids::masterBypass);
+    masterLevelValue = parameters.getRawParameterValue (paramids::masterLevel);
+}
+
+MarovelAudioProcessor::~MarovelAudioProcessor() = default;
+
+const juce::String MarovelAudioProcessor::getName() const { return "Marovel Reverb"; }
+
+void MarovelAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.prepare ((float) sampleRate);
+}
+
+void MarovelAudioProcessor::releaseResources()
+{
+    // The engine keeps its memory until the next prepare or destruction.
+}
+
+void MarovelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numInputs = getTotalNumInputChannels();
+    const int numOutputs = getTotalNumOutputChannels();
+    for (int channel = numInputs; channel < numOutputs; ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    for (const auto event : midi)
+        handleMidiMessage (event.getMessage());
+
+    pushParametersToEngine();
+
+    const int numChannels = buffer.getNumChannels();
+    float* left = numOutputs >= 1 && numChannels >= 1 ? buffer.getWritePointer (0) : nullptr;
+    float* right = numOutputs >= 2 && numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+    if (left == nullptr)
+        return;
+
+    const bool stereoInput = numInputs >= 2 && right != nullptr;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float inL = left[i];
+        const float inR = stereoInput ? right[i] : inL;
+        float outL = 0.0f, outR = 0.0f;
+        engine.processSample (inL, inR, outL, outR);
+        left[i] = outL;
+        if (right != nullptr)
+            right[i] = outR;
+    }
+}
+
+double MarovelAudioProcessor::getTailLengthSeconds() const { return 10.0; }
+bool MarovelAudioProcessor::acceptsMidi() const { return true; }
+bool MarovelAudioProcessor::producesMidi() const { return false; }
+bool MarovelAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* MarovelAudioProcessor::createEditor()
+{
+    // TEMPORARY: JUCE's generic editor until the product's own editor exists.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool MarovelAudioProcessor::hasEditor() const { return true; }
+int MarovelAudioProcessor::getNumPrograms() { return 1; }
+int MarovelAudioProcessor::getCurrentProgram() { return 0; }
+void MarovelAudioProcessor::setCurrentProgram (int) {}
+const juce::String MarovelAudioProcessor::getProgramName (int) { return {}; }
+void MarovelAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void MarovelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void MarovelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool MarovelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == output;
+}
+
+MarovelAudioProcessor::EngineParameterValues MarovelAudioProcessor::lookUpEngineValues (const char* prefix) const
+{
+    EngineParameterValues result;
+    const auto& specs = engineParameterSpecs();
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        result.values[i] = parameters.getRawParameterValue (engineParameterId (prefix, specs[i].idSuffix));
+        jassert (result.values[i] != nullptr);
+    }
+    return result;
+}
+
+EngineParameters MarovelAudioProcessor::readEngineParameters (const EngineParameterValues& v, float tail) const
+{
+    const auto get = [&v] (size_t index) { return v.values[index]->load (std::memory_order_relaxed); };
+
+    EngineParameters p;
+    p.enabled = switchOn (get (enableIndex));
+    p.algo = choiceIndex (get (algoIndex));
+    p.decay = get (decayIndex);
+    p.pot1 = get (pot1Index);
+    p.pot2 = get (pot2Index);
+    p.wet = get (wetIndex);
+    p.dry = get (dryIndex);
+    p.predelay = get (predelayIndex);
+    p.damping = get (dampingIndex);
+    p.lowcut = get (lowcutIndex);
+    p.highcut = get (highcutIndex);
+    p.tail = tail;
+    p.pan = get (panIndex);
+    p.extFeedback = get (extFeedbackIndex);
+    p.extLowEnd = get (extLowEndIndex);
+    p.octaveEnabled = switchOn (get (octEnableIndex));
+    p.octaveMode = choiceIndex (get (octModeIndex));
+    p.octaveLevel = get (octLevelIndex);
+    p.octaveDry = get (octDryIndex);
+    p.octaveFeedback = get (octFeedbackIndex);
+    return p;
+}
+
+void MarovelAudioProcessor::pushParametersToEngine()
+{
+    const bool spill = switchOn (spilloverValue->load());
+    const float fadeInMs = spillFadeInValue->load();
+    const float tailMs = spillTailMsValue->load();
+    engine.setSpillover (spill, fadeInMs, tailMs);
+
+    const float tail = spilloverTailAmount (spill, tailMs);
+    const auto recordA = readEngineParameters (engineValuesA, tail);
+    const auto recordB = readEngineParameters (engineValuesB, tail);
+    engine.engineA.setParameters (recordA);
+    engine.engineB.setParameters (recordB);
+
+    engine.seriesRouting = choiceIndex (routingValue->load()) == 1 ? 1 : 0;
+    engine.masterBypass = switchOn (masterBypassValue->load());
+    engine.masterLevel = masterLevelValue->load();
+}
+
+// This creates new instances of the plug-in.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MarovelAudioProcessor();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/DualReverbEngine.h"
+#include "plugin/ParameterLayout.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The plug-in: owns the 45 parameters and the dual engine. In each audio block
+// it handles the block's MIDI, hands the parameter values to the engine once,
+// then runs the engine sample by sample.
+class MarovelAudioProcessor : public juce::AudioProcessor
+{
+public:
+    MarovelAudioProcessor();
+    ~MarovelAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Called from processBlock only: one MIDI event of the block.
+    void handleMidiMessage (const juce::MidiMessage& message);
+    // Called from processBlock only, after the block's MIDI: the parameter hand-over.
+    void pushParametersToEngine();
+
+    juce::AudioProcessorValueTreeState parameters;
+    DualReverbEngine engine;
+
+private:
+    // The atomics behind the parameters, looked up once here so that the
+    // per-block hand-over builds no ID strings and allocates nothing.
+    struct EngineParameterValues
+    {
+        std::array<std::atomic<float>*, numEngineParameters> values {};  // in engineParameterSpecs() order
+    };
+    EngineParameterValues engineValuesA, engineValuesB;
+    std::atomic<float>* spilloverValue = nullptr;
+    std::atomic<float>* spillFadeInValue = nullptr;
+    std::atomic<float>* spillTailMsValue = nullptr;
+    std::atomic<float>* routingValue = nullptr;
+    std::atomic<float>* masterBypassValue = nullptr;
+    std::atomic<float>* masterLevelValue = nullptr;
+
+    EngineParameterValues lookUpEngineValues (const char* prefix) const;
+    EngineParameters readEngineParameters (const EngineParameterValues& values, float tail) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarovelAudioProcessor)
+};
