@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# End-to-end check of the built standalone app: it runs against a JACK dummy
+# server at 48 kHz under its own Xvfb display and its own HOME, shows a window
+# that is not blank, connects its JACK ports, and quits cleanly on SIGINT with
+# its settings file written. Every process is started and ended by PID.
+# Usage: app-end-to-end-test.sh <path to app> <output folder>
+set -uo pipefail
+app="$1"
+out="$2"
+rm -rf "$out"
+mkdir -p "$out/home"
+export HOME="$out/home"
+export JACK_DEFAULT_SERVER="marovel-e2e-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; for f in "$out"/*.log; do echo "--- $f"; tail -20 "$f"; done; exit 1; }
+wait_for() {  # wait_for <seconds> <command...>
+    local limit=$(( $1 * 10 )); shift
+    for _ in $(seq 1 "$limit"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+
+jackd --no-realtime -d dummy -r 48000 -p 256 > "$out/jackd.log" 2>&1 &
+pids+=($!)
+wait_for 20 jack_lsp || fail "the JACK dummy server did not start"
+
+display=""
+for n in $(seq 150 199); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free X display number"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+wait_for 10 xdpyinfo || fail "Xvfb did not start"
+
+"$app" > "$out/app.log" 2>&1 &
+app_pid=$!
+pids+=("$app_pid")
+
+# Audio runs: the app's JACK client exists with both outputs connected to the
+# dummy device's playback ports, which JACK only does for an active client.
+connected() { jack_lsp -c | grep -A1 "^Marovel Reverb:out_2" | grep -q "system:playback_2"; }
+wait_for 30 connected || fail "the app's JACK outputs did not appear connected"
+jack_lsp -c > "$out/jack-ports.txt"
+grep -q "^Marovel Reverb:out_1" "$out/jack-ports.txt" || fail "no left output port"
+grep -q "^Marovel Reverb:in_1" "$out/jack-ports.txt" || fail "no input port"
+
+# The window is there and not blank.
+has_window() { xwininfo -root -tree | grep -q '"Marovel Reverb"'; }
+wait_for 20 has_window || fail "no window named Marovel Reverb"
+sleep 1
+import -window root "$out/screenshot.png" || fail "screenshot failed"
+colours=$(convert "$out/screenshot.png" -format "%k" info:)
+[ "$colours" -gt 20 ] || fail "the screen looks blank ($colours colours)"
+
+kill -INT "$app_pid"
+for _ in $(seq 1 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && fail "the app did not quit within 20 s of SIGINT"
+wait "$app_pid"
+code=$?
+[ "$code" -eq 0 ] || fail "the app exited with status $code"
+
+settings="$HOME/.config/Marovel Reverb.settings"
+[ -f "$settings" ] || fail "no settings file at $settings"
+grep -q "<PROPERTIES>" "$settings" || fail "the settings file is not the host's property file"
+
+echo "app end to end: audio ports connected, window drawn ($colours colours), clean exit, settings written"

@@ -1,0 +1,303 @@
+#include "plugin/PluginProcessor.h"
+
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+void setReal (MarovelAudioProcessor& p, const char* id, float realValue)
+{
+    auto* param = p.parameters.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (realValue));
+}
+
+float real (MarovelAudioProcessor& p, const juce::String& id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+
+void runOneBlock (MarovelAudioProcessor& p, int numChannels = 2, int numSamples = 32)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+}
+} // namespace
+
+TEST (ProcessorState, RoundTripRestoresEveryParameterExactly)
+{
+    juce::Random random (1234);
+    MarovelAudioProcessor source;
+    for (auto* param : source.getParameters())
+        param->setValueNotifyingHost (random.nextFloat());
+
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    MarovelAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (auto* param : source.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (param)->getParameterID();
+        SCOPED_TRACE (id);
+        EXPECT_EQ (real (restored, id), real (source, id));
+    }
+}
+
+TEST (ProcessorState, StateIsParameterTreeXmlInsideBinaryBlock)
+{
+    MarovelAudioProcessor processor;
+    setReal (processor, "a_decay", 0.25f);
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "Parameters");
+    EXPECT_EQ (xml->getNumChildElements(), 45);
+    const auto* decay = xml->getChildByAttribute ("id", "a_decay");
+    ASSERT_NE (decay, nullptr);
+    EXPECT_EQ (decay->getTagName(), "PARAM");
+    EXPECT_FLOAT_EQ ((float) decay->getDoubleAttribute ("value"), 0.25f);
+}
+
+TEST (ProcessorState, ForeignOrDamagedBlocksChangeNothing)
+{
+    MarovelAudioProcessor processor;
+    setReal (processor, "a_decay", 0.25f);
+    setReal (processor, "master_level", 1.5f);
+
+    // A well-formed block whose root is not the parameter tree.
+    juce::XmlElement foreign ("State");
+    auto* child = foreign.createNewChildElement ("PARAM");
+    child->setAttribute ("id", "a_decay");
+    child->setAttribute ("value", 0.9);
+    juce::MemoryBlock foreignBlock;
+    juce::AudioProcessor::copyXmlToBinary (foreign, foreignBlock);
+
+    juce::MemoryBlock garbage;
+    juce::Random random (7);
+    for (int i = 0; i < 512; ++i)
+        garbage.append (&i, 1);
+    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
+
+    for (const auto* block : { &foreignBlock, &garbage })
+    {
+        processor.setStateInformation (block->getData(), (int) block->getSize());
+        EXPECT_FLOAT_EQ (real (processor, "a_decay"), 0.25f);
+        EXPECT_FLOAT_EQ (real (processor, "master_level"), 1.5f);
+    }
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_FLOAT_EQ (real (processor, "a_decay"), 0.25f);
+}
+
+TEST (ProcessorBuses, OnlyMatchingMonoOrStereoLayoutsAreSupported)
+{
+    using CS = juce::AudioChannelSet;
+    struct Case { CS in, out; bool supported; };
+    const Case cases[] {
+        { CS::mono(), CS::mono(), true },
+        { CS::stereo(), CS::stereo(), true },
+        { CS::mono(), CS::stereo(), false },
+        { CS::stereo(), CS::mono(), false },
+        { CS::create5point1(), CS::create5point1(), false },
+        { CS::disabled(), CS::stereo(), false },
+        { CS::disabled(), CS::disabled(), false },
+    };
+    MarovelAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        SCOPED_TRACE ((c.in.getDescription() + " -> " + c.out.getDescription()).toStdString());
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported);
+    }
+}
+
+TEST (ProcessorBuses, MonoInputFeedsBothEngineInputsAndWritesTheLeftResult)
+{
+    // A mono processor's output must equal the left output of a stereo
+    // processor fed the same signal on both channels.
+    MarovelAudioProcessor mono, stereo;
+    juce::AudioProcessor::BusesLayout monoLayout;
+    monoLayout.inputBuses.add (juce::AudioChannelSet::mono());
+    monoLayout.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (mono.setBusesLayout (monoLayout));
+    ASSERT_EQ (mono.getTotalNumInputChannels(), 1);
+    for (auto* p : { &mono, &stereo })
+    {
+        setReal (*p, "a_wet", 1.0f);
+        setReal (*p, "b_wet", 1.0f);
+        setReal (*p, "a_pan", 0.2f);
+        p->prepareToPlay (48000.0, 256);
+    }
+
+    juce::Random random (99);
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::AudioBuffer<float> monoBuffer (1, 256), stereoBuffer (2, 256);
+        for (int i = 0; i < 256; ++i)
+        {
+            const float x = random.nextFloat() * 2.0f - 1.0f;
+            monoBuffer.setSample (0, i, x);
+            stereoBuffer.setSample (0, i, x);
+            stereoBuffer.setSample (1, i, x);
+        }
+        juce::MidiBuffer midi;
+        mono.processBlock (monoBuffer, midi);
+        stereo.processBlock (stereoBuffer, midi);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (monoBuffer.getSample (0, i), stereoBuffer.getSample (0, i)) << "block " << block << " sample " << i;
+    }
+}
+
+TEST (ParameterHandOver, TailAmountFollowsSpilloverAndDrainTime)
+{
+    struct Case { bool on; float tailMs; float expected; };
+    const Case cases[] {
+        { false, 800.0f, 0.0f },
+        { false, 10000.0f, 0.0f },
+        { true, 800.0f, 0.15689106f },
+        { true, 500.0f, 0.01f },      // ln(1) = 0, raised to the lower clamp
+        { true, 100.0f, 0.01f },      // below the 0.5 s clamp
+        { true, 10000.0f, 1.0f },
+        { true, 60000.0f, 1.0f },     // above the 10 s clamp
+        { true, 2000.0f, 0.46275642f },
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR (spilloverTailAmount (c.on, c.tailMs), c.expected, 1.0e-6f) << c.on << " " << c.tailMs;
+}
+
+TEST (ParameterHandOver, EveryFieldReachesTheEngineAtTheNextBlock)
+{
+    MarovelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 32);
+
+    const char* prefixes[] { "a_", "b_" };
+    for (int e = 0; e < 2; ++e)
+    {
+        const juce::String p (prefixes[e]);
+        const float k = 0.01f * (float) e;  // different values for the two engines
+        setReal (processor, (p + "enable").toRawUTF8(), 0.0f);
+        setReal (processor, (p + "algo").toRawUTF8(), 7.0f + (float) e);
+        setReal (processor, (p + "decay").toRawUTF8(), 0.11f + k);
+        setReal (processor, (p + "pot1").toRawUTF8(), 0.12f + k);
+        setReal (processor, (p + "pot2").toRawUTF8(), 0.13f + k);
+        setReal (processor, (p + "wet").toRawUTF8(), 0.14f + k);
+        setReal (processor, (p + "dry").toRawUTF8(), 0.15f + k);
+        setReal (processor, (p + "predelay").toRawUTF8(), 0.16f + k);
+        setReal (processor, (p + "damping").toRawUTF8(), 0.17f + k);
+        setReal (processor, (p + "lowcut").toRawUTF8(), 0.18f + k);
+        setReal (processor, (p + "highcut").toRawUTF8(), 0.19f + k);
+        setReal (processor, (p + "pan").toRawUTF8(), 0.2f + k);
+        setReal (processor, (p + "ext_feedback").toRawUTF8(), 0.21f + k);
+        setReal (processor, (p + "ext_lowend").toRawUTF8(), 0.22f + k);
+        setReal (processor, (p + "oct_enable").toRawUTF8(), 1.0f);
+        setReal (processor, (p + "oct_mode").toRawUTF8(), 2.0f - (float) e);
+        setReal (processor, (p + "oct_level").toRawUTF8(), 0.23f + k);
+        setReal (processor, (p + "oct_dry").toRawUTF8(), 0.24f + k);
+        setReal (processor, (p + "oct_feedback").toRawUTF8(), 0.25f + k);
+    }
+    setReal (processor, "spill_tail_ms", 10000.0f);
+    setReal (processor, "routing", 1.0f);
+    setReal (processor, "master_bypass", 1.0f);
+    setReal (processor, "master_level", 2.0f);
+    runOneBlock (processor);
+
+    const ReverbEngine* engines[] { &processor.engine.engineA, &processor.engine.engineB };
+    for (int e = 0; e < 2; ++e)
+    {
+        SCOPED_TRACE (e == 0 ? "engine A" : "engine B");
+        const auto& r = engines[e]->parameters;
+        const float k = 0.01f * (float) e;
+        EXPECT_FALSE (r.enabled);
+        EXPECT_EQ (r.algo, 7 + e);
+        EXPECT_FLOAT_EQ (r.decay, 0.11f + k);
+        EXPECT_FLOAT_EQ (r.pot1, 0.12f + k);
+        EXPECT_FLOAT_EQ (r.pot2, 0.13f + k);
+        EXPECT_FLOAT_EQ (r.wet, 0.14f + k);
+        EXPECT_FLOAT_EQ (r.dry, 0.15f + k);
+        EXPECT_FLOAT_EQ (r.predelay, 0.16f + k);
+        EXPECT_FLOAT_EQ (r.damping, 0.17f + k);
+        EXPECT_FLOAT_EQ (r.lowcut, 0.18f + k);
+        EXPECT_FLOAT_EQ (r.highcut, 0.19f + k);
+        EXPECT_FLOAT_EQ (r.tail, 1.0f);
+        EXPECT_FLOAT_EQ (r.pan, 0.2f + k);
+        EXPECT_FLOAT_EQ (r.extFeedback, 0.21f + k);
+        EXPECT_FLOAT_EQ (r.extLowEnd, 0.22f + k);
+        EXPECT_TRUE (r.octaveEnabled);
+        EXPECT_EQ (r.octaveMode, 2 - e);
+        EXPECT_FLOAT_EQ (r.octaveLevel, 0.23f + k);
+        EXPECT_FLOAT_EQ (r.octaveDry, 0.24f + k);
+        EXPECT_FLOAT_EQ (r.octaveFeedback, 0.25f + k);
+    }
+    EXPECT_EQ (processor.engine.seriesRouting, 1);
+    EXPECT_TRUE (processor.engine.masterBypass);
+    EXPECT_FLOAT_EQ (processor.engine.masterLevel, 2.0f);
+
+    // Spillover off: both records carry no tail, the timing still reaches the engine.
+    setReal (processor, "spillover", 0.0f);
+    setReal (processor, "routing", 0.0f);
+    runOneBlock (processor);
+    EXPECT_EQ (processor.engine.engineA.parameters.tail, 0.0f);
+    EXPECT_EQ (processor.engine.engineB.parameters.tail, 0.0f);
+    EXPECT_FALSE (processor.engine.spillover);
+    EXPECT_EQ (processor.engine.seriesRouting, 0);
+}
+
+TEST (ProcessorBasics, ReportsItsFixedProperties)
+{
+    MarovelAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Marovel Reverb");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 10.0);
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+    EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice*> (processor.parameters.getParameter ("b_algo"))->getCurrentChoiceName(),
+               "Cathedral");
+}
+
+TEST (ProcessorAllocation, CounterSeesAllocationsOnThisThreadOnly)
+{
+    ScopedAllocationCount counter;
+    auto boxed = std::make_unique<int> (1);
+    EXPECT_EQ (counter.count(), 1u);
+    std::thread other ([] { auto elsewhere = std::make_unique<int> (2); });
+    other.join();
+    EXPECT_LE (counter.count(), 2u);  // the thread object itself may allocate here, its body does not count
+}
+
+TEST (ProcessorAllocation, AudioBlocksAllocateNothingAfterPrepare)
+{
+    MarovelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+
+    runOneBlock (processor, 2, 256);  // first block: nothing lazily created later
+    ScopedAllocationCount counter;
+    for (int block = 0; block < 200; ++block)
+    {
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (0, i, random.nextFloat() - 0.5f), buffer.setSample (1, i, random.nextFloat() - 0.5f);
+        if (block == 50)
+            setReal (processor, "routing", 1.0f);
+        if (block == 100)
+            setReal (processor, "a_enable", 0.0f);
+        if (block == 150)
+            setReal (processor, "master_bypass", 1.0f);
+        processor.processBlock (buffer, midi);
+    }
+    EXPECT_EQ (counter.count(), 0u);
+}
