@@ -1,0 +1,183 @@
+#include "engine/algorithms/CathedralReverb.h"
+
+#include "engine/dsp/ParameterMaps.h"
+#include "engine/dsp/RateScaling.h"
+
+#include <initializer_list>
+
+namespace
+{
+constexpr float allpassGain = 0.5f;
+
+// A fixed output tap: a linear read at an integer offset (the read clamps it).
+template <std::size_t N>
+float tap (const DelayLine<N>& ring, std::int32_t offset) noexcept
+{
+    return ring.readLinear (static_cast<float> (offset));
+}
+} // namespace
+
+void CathedralDiffuser::prepare (const int (&lengths)[4]) noexcept
+{
+    allpass1.prepare (lengths[0], allpassGain);
+    allpass2.prepare (lengths[1], allpassGain);
+    allpass3.prepare (lengths[2], allpassGain);
+    allpass4.prepare (lengths[3], allpassGain);
+}
+
+void CathedralEarlyChain::prepare (int allpass1Length, int allpass2Length, float sampleRate) noexcept
+{
+    allpass1.prepare (allpass1Length, allpassGain);
+    allpass2.prepare (allpass2Length, allpassGain);
+    bandwidth = { 0.0f, rateScaledPole (0.9001f, sampleRate) };
+    ring1.clear();
+    ring2.clear();
+    ring3.clear();
+}
+
+void CathedralEarlyChain::process (float x, std::int32_t delay1, std::int32_t delay2) noexcept
+{
+    // Every read follows the write of its own ring.
+    ring1.write (x);
+    float e = ring1.readLinear (static_cast<float> (delay1));
+    e = allpass1.process (e);
+    e = bandwidth.process (e);
+    ring2.write (e);
+    e = ring2.readLinear (static_cast<float> (delay2));
+    e = allpass2.process (e);
+    ring3.write (e);
+}
+
+void CathedralTank::prepare (int allpass1Length, int allpass2Length, float sampleRate) noexcept
+{
+    allpass1.prepare (allpass1Length, allpassGain);
+    allpass2.prepare (allpass2Length, allpassGain);
+    modRing.clear();
+    lowCut = { 0.0f, rateScaledPole (0.99005f, sampleRate) };
+    damping = { 0.0f, 0.0f };
+    ring.clear();
+}
+
+float CathedralTank::process (float x, float modulatedDelay) noexcept
+{
+    x = allpass2.process (allpass1.process (x));
+
+    const float md = modRing.readCubic (modulatedDelay);
+    const float v = x + 0.5f * md;
+    modRing.write (v);
+    x = md - 0.5f * v;
+
+    const float low = lowCut.process (x);
+    const float h = damping.process (x - low);
+    ring.write (h);
+    return h;
+}
+
+void CathedralReverb::prepare (float newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    decayTarget = 0.678979f;  // 0.7 * 0.96997
+    rateTarget = 0.3f;
+    depthTarget = 0.5f;
+    dampingTarget = 0.15f;
+    wetTarget = 0.45f;
+    dryTarget = 1.0f;
+    predelayTarget = sampleRate * 0.025f;
+
+    const auto at32k = [this] (int n) { return toSamples32k (n, sampleRate); };
+    const auto at48k = [this] (int n) { return toSamples48k (n, sampleRate); };
+
+    predelayLeft.clear();
+    predelayRight.clear();
+    diffusionLeft.prepare ({ at32k (223), at32k (436), at32k (867), at32k (1191) });
+    diffusionRight.prepare ({ at48k (337), at48k (653), at48k (1291), at48k (1777) });
+    earlyLeft.prepare (at32k (245), at32k (458), sampleRate);
+    earlyRight.prepare (at48k (367), at48k (683), sampleRate);
+    tankLeft.prepare (at32k (1278), at32k (2187), sampleRate);
+    tankRight.prepare (at32k (1198), at32k (1867), sampleRate);
+
+    for (auto* lfo : { &lfoLeft, &lfoRight })
+    {
+        lfo->prepare (sampleRate);
+        lfo->waveform = 0;
+        lfo->amplitude = 1.0f;
+        lfo->setFrequency (0.3f);
+    }
+    lfoRight.phase += 1.5707964f;
+
+    decaySmoother.prepare (sampleRate, 0.020000001f, decayTarget);
+    rateSmoother.prepare (sampleRate, 0.05f, rateTarget);
+    depthSmoother.prepare (sampleRate, 0.05f, depthTarget);
+    dampingSmoother.prepare (sampleRate, 0.030000001f, dampingTarget);
+    wetSmoother.prepare (sampleRate, 0.020000001f, wetTarget);
+    drySmoother.prepare (sampleRate, 0.020000001f, dryTarget);
+    predelaySmoother.prepare (sampleRate, 0.080000006f, predelayTarget);
+
+    modDelayLeft = at32k (2341);
+    modDelayRight = at32k (2667);
+    crossDelayRight = at32k (3736);
+    crossDelayLeft = at32k (3491);
+    earlyDelay1 = at32k (1000);
+    earlyDelay2 = at32k (1999);
+    tapLeft1 = at32k (1200);
+    tapLeft2 = at32k (255);
+    tapLeft3 = at32k (2408);
+    tapLeft4 = at32k (3099);
+    tapRight1 = at32k (1799);
+    tapRight2 = at32k (255);
+    tapRight3 = at32k (2046);
+    tapRight4 = at32k (3999);
+}
+
+void CathedralReverb::process (float inL, float inR, float& outL, float& outR) noexcept
+{
+    const float g = decaySmoother.next (decayTarget);
+    const float r = rateSmoother.next (rateTarget);
+    const float m = depthSmoother.next (depthTarget);
+    const float d = dampingSmoother.next (dampingTarget);
+    const float w = wetSmoother.next (wetTarget);
+    const float y = drySmoother.next (dryTarget);
+    const float p = predelaySmoother.next (predelayTarget);
+
+    lfoLeft.setFrequency (r);
+    lfoRight.setFrequency (r);
+    tankLeft.damping.coefficient = 0.5f * d;
+    tankRight.damping.coefficient = 0.5f * d;
+    const float depthSamples = sampleRate * 0.001f * m;
+
+    predelayLeft.write (inL);
+    predelayRight.write (inR);
+    const float preL = predelayLeft.readLinear (p);
+    const float preR = predelayRight.readLinear (p);
+
+    const float diffL = diffusionLeft.process (preL);
+    const float diffR = diffusionRight.process (preR);
+
+    earlyLeft.process (preL, earlyDelay1, earlyDelay2);
+    earlyRight.process (preR, earlyDelay1, earlyDelay2);
+
+    // The left half reads the right ring before the right half writes it; the
+    // right half then finds the left half's newest sample at offset 1.
+    const float hL = tankLeft.process (diffL + g * tankRight.ring.readLinear (static_cast<float> (crossDelayLeft)),
+                                       static_cast<float> (modDelayLeft) + lfoLeft.tick() * depthSamples);
+    const float hR = tankRight.process (diffR - g * tankLeft.ring.readLinear (static_cast<float> (crossDelayRight)),
+                                        static_cast<float> (modDelayRight) + lfoRight.tick() * depthSamples);
+
+    const float sumL = 0.7988f * tap (earlyLeft.ring3, tapLeft2) + 0.6484f * tap (earlyLeft.ring2, tapLeft1)
+                     + 0.7988f * tap (earlyLeft.ring3, tapLeft3) + 0.6992f * tap (earlyLeft.ring3, tapLeft4)
+                     + 0.9f * hL;
+    const float sumR = 0.5996f * tap (earlyRight.ring2, tapRight1) + 0.5996f * tap (earlyRight.ring3, tapRight2)
+                     + 0.7988f * tap (earlyRight.ring3, tapRight3) + 0.8984f * tap (earlyRight.ring3, tapRight4)
+                     + 0.9f * hR;
+
+    outL = sumL * w + y * inL;
+    outR = sumR * w + y * inR;
+}
+
+void CathedralReverb::setDecay (float x) noexcept { decayTarget = 0.96997f * clampUnit (x); }
+void CathedralReverb::setPot1 (float x) noexcept { rateTarget = squaredLfoRateHz (clampUnit (x)); }
+void CathedralReverb::setPot2 (float x) noexcept { x = clampUnit (x); depthTarget = 2.0f * x * x; }
+void CathedralReverb::setWet (float x) noexcept { wetTarget = clampUnit (x); }
+void CathedralReverb::setDry (float x) noexcept { dryTarget = clampUnit (x); }
+void CathedralReverb::setPredelay (float x) noexcept { predelayTarget = squaredPredelaySamples (clampUnit (x), sampleRate); }
+void CathedralReverb::setDamping (float x) noexcept { dampingTarget = clampUnit (x); }

@@ -1,0 +1,121 @@
+#include "engine/algorithms/SpringReverb.h"
+
+#include "engine/dsp/ParameterMaps.h"
+#include "engine/dsp/RateScaling.h"
+
+#include <initializer_list>
+
+namespace
+{
+constexpr float tankAllpassGain = 0.5996f;
+constexpr float dispersionGain = -0.5996f;
+constexpr int dispersionLengthsLeft[SpringReverb::dispersionStages] = { 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6 };
+constexpr int dispersionLengthsRight[SpringReverb::dispersionStages] = { 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 };
+
+template <std::size_t Stages>
+float disperse (Allpass<64> (&chain)[Stages], float x) noexcept
+{
+    for (auto& stage : chain)
+        x = stage.process (x);
+    return x;
+}
+} // namespace
+
+template <std::size_t N>
+void SpringTank<N>::prepare (int allpass1Length, int allpass2Length, float sampleRate) noexcept
+{
+    allpass1.prepare (toSamples32k (allpass1Length, sampleRate), tankAllpassGain);
+    allpass2.prepare (toSamples32k (allpass2Length, sampleRate), tankAllpassGain);
+    damping = { 0.0f, 0.6f };
+    lowCut = { 0.0f, rateScaledPole (0.99005f, sampleRate) };
+    ring.clear();
+}
+
+void SpringReverb::prepare (float newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    decayTarget = 0.7f;
+    rateTarget = 0.3f;
+    depthTarget = 0.2f;
+    dampingTarget = 0.5f;
+    wetTarget = 0.4f;
+    dryTarget = 1.0f;
+    predelayTarget = sampleRate * 0.005f;
+
+    tankRight.prepare (404, 967, sampleRate);
+    tankLeft.prepare (608, 893, sampleRate);
+    predelayLeft.clear();
+    predelayRight.clear();
+    for (int i = 0; i < dispersionStages; ++i)
+    {
+        // Allpass::prepare holds the length to 1..63.
+        dispersionLeft[i].prepare (toSamples32k (dispersionLengthsLeft[i], sampleRate), dispersionGain);
+        dispersionRight[i].prepare (toSamples32k (dispersionLengthsRight[i], sampleRate), dispersionGain);
+    }
+
+    for (auto* lfo : { &lfoLeft, &lfoRight })
+    {
+        lfo->prepare (sampleRate);
+        lfo->waveform = 0;
+        lfo->amplitude = 1.0f;
+        lfo->setFrequency (0.7f);
+    }
+    lfoRight.phase += 1.5707964f;  // the right side leads by a quarter cycle
+
+    decaySmoother.prepare (sampleRate, 0.020000001f, decayTarget);
+    rateSmoother.prepare (sampleRate, 0.05f, rateTarget);
+    depthSmoother.prepare (sampleRate, 0.05f, depthTarget);
+    dampingSmoother.prepare (sampleRate, 0.030000001f, dampingTarget);
+    wetSmoother.prepare (sampleRate, 0.020000001f, wetTarget);
+    drySmoother.prepare (sampleRate, 0.020000001f, dryTarget);
+    predelaySmoother.prepare (sampleRate, 0.080000006f, predelayTarget);
+
+    crossDelayRight = toSamples32k (1445, sampleRate);
+    crossDelayLeft = toSamples32k (1013, sampleRate);
+}
+
+void SpringReverb::process (float inL, float inR, float& outL, float& outR) noexcept
+{
+    const float g = decaySmoother.next (decayTarget);
+    const float r = rateSmoother.next (rateTarget);
+    const float m = depthSmoother.next (depthTarget);
+    const float d = dampingSmoother.next (dampingTarget);
+    const float w = wetSmoother.next (wetTarget);
+    const float y = drySmoother.next (dryTarget);
+    const float p = predelaySmoother.next (predelayTarget);
+
+    lfoLeft.setFrequency (r);
+    lfoRight.setFrequency (r);
+
+    const float c = 0.4f * d + 0.4f;
+    tankRight.damping.coefficient = c;
+    tankLeft.damping.coefficient = c;
+
+    // Read after the write: a target of p samples is a delay of p - 1.
+    predelayLeft.write (inL);
+    predelayRight.write (inR);
+    const float preL = predelayLeft.readLinear (p);
+    const float preR = predelayRight.readLinear (p);
+
+    // The right tank reads the left ring before the left tank writes it; the
+    // left tank then finds the right tank's newest sample at offset 1.
+    const float hR = tankRight.process (tankLeft.ring.readLinear (static_cast<float> (crossDelayRight)) * g, preR);
+    const float hL = tankLeft.process (tankRight.ring.readLinear (static_cast<float> (crossDelayLeft)) * g, preL);
+
+    const float sR = disperse (dispersionRight, 2.0f * hR);
+    const float sL = disperse (dispersionLeft, 2.0f * hL);
+
+    const float lL = lfoLeft.tick();
+    const float lR = lfoRight.tick();
+
+    outL = (0.15f * m * lL + 1.0f) * sL * w * 0.5f + y * inL;
+    outR = (0.15f * m * lR + 1.0f) * sR * w * 0.5f + y * inR;
+}
+
+void SpringReverb::setDecay (float x) noexcept { decayTarget = 0.45f * clampUnit (x) + 0.5f; }
+void SpringReverb::setPot1 (float x) noexcept { rateTarget = squaredLfoRateHz (clampUnit (x)); }
+void SpringReverb::setPot2 (float x) noexcept { x = clampUnit (x); depthTarget = x * x; }
+void SpringReverb::setWet (float x) noexcept { wetTarget = clampUnit (x); }
+void SpringReverb::setDry (float x) noexcept { dryTarget = clampUnit (x); }
+void SpringReverb::setPredelay (float x) noexcept { predelayTarget = squaredPredelaySamples (clampUnit (x), sampleRate); }
+void SpringReverb::setDamping (float x) noexcept { dampingTarget = clampUnit (x); }
