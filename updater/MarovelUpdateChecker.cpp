@@ -321,7 +321,9 @@ void MarovelUpdateChecker::performDownload()
             const auto connected = request->connect (nullptr);
             status = request->getStatusCode();
 
-            if (! connected || request->isError())
+            // A transfer that broke off after a good status is judged by the completeness
+            // checks below, like any other short body.
+            if (! connected)
                 return finish (false, downloadHttpFailureText (status));
         }
 
