@@ -334,3 +334,117 @@ TEST_P (RedirectedDownloads, AreFollowedOnlyWithinTheLimitAndTheAddressRule)
 INSTANTIATE_TEST_SUITE_P (Table, RedirectedDownloads, ::testing::ValuesIn (redirectCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
+
+namespace
+{
+//==============================================================================
+struct HostileNameCase
+{
+    const char* name;
+    const char* documentName;   // "{base}" stands for the test server's address
+    bool nameIsTheAddress;      // no "win_url": the name itself is where the installer comes from
+    const char* savedName;
+};
+
+const HostileNameCase hostileNameCases[] = {
+    { "parent_step", "../x", false, "x" },
+    { "absolute_path", "/abs/x", false, "x" },
+    { "home_dot_file", "~/.bashrc", false, "bashrc" },
+    { "sub_folder", "a/b.exe", false, "b.exe" },
+    { "shell_substitution", "x$(touch P).exe", false, "xtouchP.exe" },
+    { "backslashes", "..\\..\\evil.exe", false, "evil.exe" },
+    { "only_dots", "..", false, "MarovelReverb-Windows-Installer.exe" },
+    { "full_address", "{base}/dl/Full.exe?next=../../x#y", true, "Full.exe" },
+};
+
+class HostileInstallerNames : public InstallerDownload,
+                              public ::testing::WithParamInterface<HostileNameCase> {};
+
+TEST_P (HostileInstallerNames, StayInsideThePrivateFolderAndTouchNothingElse)
+{
+    const auto& c = GetParam();
+    const auto documentName = juce::String (c.documentName).replace ("{base}", base());
+    const auto bytes = makeBytes (3000, 8);
+
+    serveInstaller (c.nameIsTheAddress ? "/dl/Full.exe" : "/installer.bin", bytes);
+
+    // Files where a name taken literally would land.
+    const juce::File sentinels[] = { temporaryFolder.getChildFile ("x"), temporaryFolder.getChildFile ("b.exe"),
+                                     temporaryFolder.getChildFile ("evil.exe"), scratch.get().getChildFile ("evil.exe"),
+                                     scratch.get().getChildFile ("x") };
+    for (const auto& sentinel : sentinels)
+        ASSERT_TRUE (sentinel.replaceWithText ("keep"));
+
+    const auto quoted = juce::JSON::toString (juce::var (documentName));
+    checkNewerVersion (c.nameIsTheAddress ? "\"win_installer\":" + quoted
+                                          : "\"win_url\":\"" + base() + "/installer.bin\",\"win_installer\":" + quoted);
+    ASSERT_TRUE (runDownload());
+    EXPECT_TRUE (listener.lastDownloadSuccess) << listener.lastDownloadMessage;
+
+    ASSERT_EQ (launched->size(), 1);
+    EXPECT_EQ (launched->getFirst(), privateFolder().getChildFile (c.savedName));
+    EXPECT_EQ (privateFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (launched->getFirst().loadFileAsData (written));
+    EXPECT_TRUE (written == bytes);
+
+    for (const auto& sentinel : sentinels)
+        EXPECT_EQ (sentinel.loadFileAsString(), "keep") << sentinel.getFullPathName();
+
+    // The temporary folder holds the sentinels and the private folder, nothing more.
+    EXPECT_EQ (temporaryFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+    EXPECT_FALSE (scratch.get().getChildFile ("P").exists());
+    EXPECT_FALSE (temporaryFolder.getChildFile ("P").exists());
+    EXPECT_FALSE (juce::File ("/abs").exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HostileInstallerNames, ::testing::ValuesIn (hostileNameCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+class CheckerShutdown : public InstallerDownload
+{
+protected:
+    double destroyCheckerAndMeasureMs()
+    {
+        checker->removeListener (&listener);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        checker.reset();
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+};
+
+TEST_F (CheckerShutdown, CancelsAStalledDownloadAtOnceAndStartsNothing)
+{
+    auto route = serveInstaller ("/Setup.exe", makeBytes (200000, 9));
+    route.stallAfterBytes = 65536;
+    route.stallSeconds = 60;
+    server.setRoute ("/Setup.exe", route);
+    checkNewerVersion ("\"win_installer\":\"Setup.exe\",\"size\":200000");
+
+    checker->startDownload();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! listener.progress.empty(); }));
+
+    EXPECT_LT (destroyCheckerAndMeasureMs(), 3000.0);
+    EXPECT_TRUE (launched->isEmpty());
+    EXPECT_FALSE (savedInstaller ("Setup.exe").exists());
+}
+
+TEST_F (CheckerShutdown, CancelsAStalledVersionCheck)
+{
+    HttpRoute stalled;
+    stalled.body = "{\"version\":\"2.0\"}";
+    stalled.stallAfterBytes = 0;
+    stalled.stallSeconds = 60;
+    server.setRoute ("/marovel-version.json", stalled);
+
+    checker->checkForUpdates (false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return server.countRequestsFor ("/marovel-version.json") == 1; }));
+    juce::Thread::sleep (100);
+
+    EXPECT_LT (destroyCheckerAndMeasureMs(), 3000.0);
+    dispatchPendingMessages();
+    EXPECT_EQ (listener.finished, 0);
+}
+} // namespace

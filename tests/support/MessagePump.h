@@ -38,3 +38,12 @@ inline void pumpMessagesFor (int milliseconds)
     pumpMessagesUntil ([end] { return juce::Time::getMillisecondCounter() >= end; }, milliseconds + 1000);
 }
 } // namespace marovel::testing
+
+namespace marovel::testing
+{
+/** Dispatches every message already waiting, and nothing that arrives later. */
+inline void dispatchPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+}
+} // namespace marovel::testing
