@@ -48,7 +48,7 @@ const PassCase passCases[] = {
     { "in_order", 0, false, Action::none, 0, "A B C", "A B C" },
     { "removes_itself", 1, false, Action::removeSelf, 1, "A B C", "A C" },
     { "removes_the_next", 0, false, Action::removeOther, 1, "A C", "A C" },
-    { "removes_an_earlier_one", 2, false, Action::removeOther, 0, "A B C", "B C" },
+    { "removes_an_earlier_one", 1, false, Action::removeOther, 0, "A B C", "B C" },
     { "removes_the_last_while_finishing", 0, true, Action::removeOther, 2, "A B C", "A B" },
     { "removes_itself_while_finishing", 1, true, Action::removeSelf, 1, "A B C", "A B C" },
     { "adds_a_new_one", 1, false, Action::addOther, 3, "A B C", "A B C D" },
@@ -132,6 +132,28 @@ TEST_F (ListenerDelivery, ListenerRemovedAfterAResultWasPostedIsNotCalled)
     EXPECT_EQ (other.started, 1);
     EXPECT_EQ (other.finished, 0);
     EXPECT_EQ (log->joinIntoString (" "), "L:started O:started L:finished");
+}
+
+TEST_F (ListenerDelivery, CheckStartedFromInsideTheStartedPassRunsOnceAndFinishesNormally)
+{
+    serveVersionDocument ("{\"version\":\"2.0\"}");
+    ActingListener starter ("S", log);
+    starter.onStarted = [&]
+    {
+        starter.onStarted = nullptr;
+        checker->checkForUpdates (true);
+    };
+    checker->addListener (&starter);
+
+    runCheck();
+    dispatchPendingMessages();
+    checker->removeListener (&starter);
+
+    EXPECT_EQ (starter.finished, 1);
+    EXPECT_EQ (listener.finished, 1);
+    EXPECT_EQ (listener.lastInfo.errorMessage, "");
+    EXPECT_TRUE (listener.lastInfo.updateAvailable);
+    EXPECT_EQ (server.countRequestsFor ("/marovel-version.json"), 1);
 }
 
 TEST_F (ListenerDelivery, NotificationsRunOnTheMessageThreadHoldingTheCheckersLock)

@@ -164,7 +164,8 @@ void MarovelUpdateChecker::checkForUpdates (bool userInitiated)
     job = 1;
     callListeners ([] (Listener& l) { l.updateCheckStarted(); });
 
-    if (! startThread())
+    // A listener may itself have started the check from inside the pass above.
+    if (! startThread() && ! isThreadRunning())
     {
         // Without a thread the check can never finish by itself; the listeners would wait forever.
         job = 0;
@@ -301,8 +302,7 @@ void MarovelUpdateChecker::performDownload()
     const auto target = folder.getChildFile (toPlainInstallerFileName (requestedName));
     jassert (target.getParentDirectory() == folder);
 
-    if (target.exists())
-        target.deleteFile();
+    target.deleteFile();
 
     // Redirects are followed here rather than by the network layer, so that every address on
     // the way is held to the same rule as the first one.
@@ -341,6 +341,10 @@ void MarovelUpdateChecker::performDownload()
 
     if (status != 200)
         return finish (false, downloadHttpFailureText (status));
+
+    // Only this user can create entries in the private folder, but never follow a link out of it.
+    if (target.isSymbolicLink())
+        return finish (false, cannotWriteText());
 
     auto output = target.createOutputStream (fileWriteBufferBytes);
 
