@@ -26,6 +26,8 @@ struct DocumentCase
     const char* sha256 = "";
 };
 
+void PrintTo (const DocumentCase& c, std::ostream* os) { *os << c.name; }
+
 const DocumentCase documentCases[] = {
     { "not_found", 404, "{\"version\":\"9.0\"}", "", false, "", "", 0,
       "Erro ao verificar atualizações (HTTP 404)." },

@@ -129,6 +129,8 @@ struct FailureCase
     bool fractionAboveOne;
 };
 
+void PrintTo (const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 const FailureCase failureCases[] = {
     { "not_found", 404, 100, -2, 100, false, "", false },
     { "empty_body", 200, 0, -2, -1, false, "Download cancelado ou incompleto.", false },
@@ -276,6 +278,8 @@ struct RedirectCase
     bool succeeds;
 };
 
+void PrintTo (const RedirectCase& c, std::ostream* os) { *os << c.name; }
+
 const RedirectCase redirectCases[] = {
     { "two_hops_same_origin", 2, false, true },
     { "five_hops_same_origin", 5, false, true },
@@ -345,6 +349,8 @@ struct HostileNameCase
     bool nameIsTheAddress;      // no "win_url": the name itself is where the installer comes from
     const char* savedName;
 };
+
+void PrintTo (const HostileNameCase& c, std::ostream* os) { *os << c.name; }
 
 const HostileNameCase hostileNameCases[] = {
     { "parent_step", "../x", false, "x" },

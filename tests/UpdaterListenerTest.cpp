@@ -44,6 +44,8 @@ struct PassCase
     const char* finished;   // expected log of the finished pass
 };
 
+void PrintTo (const PassCase& c, std::ostream* os) { *os << c.name; }
+
 const PassCase passCases[] = {
     { "in_order", 0, false, Action::none, 0, "A B C", "A B C" },
     { "removes_itself", 1, false, Action::removeSelf, 1, "A B C", "A C" },

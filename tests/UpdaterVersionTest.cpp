@@ -14,6 +14,8 @@ struct VersionCase
     bool newer;
 };
 
+void PrintTo (const VersionCase& c, std::ostream* os) { *os << "'" << c.latest << "' against '" << c.current << "'"; }
+
 class VersionComparison : public ::testing::TestWithParam<VersionCase> {};
 
 TEST_P (VersionComparison, ComparesOverTheShorterListAfterOneLeadingV)
