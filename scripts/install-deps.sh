@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     python3
-    xvfb xauth x11-utils imagemagick
+    xvfb xauth x11-utils imagemagick xdg-utils
     jackd2
 )
 
