@@ -267,8 +267,11 @@ bool sameAlgorithmBytes (const ReverbEngine& a, const ReverbEngine& b, std::inde
 TEST (ReverbEngine, TwoPreparesEqualOne)
 {
     juce::ScopedNoDenormals noDenormals;
+    // Spring, so that both engines switch away from the slot prepare leaves
+    // current: a stale history would show up as a ghost in one of them.
     auto p = ringingSpring (2.0f);
-    p.algo = choiceForSlot (cathedralSlot);
+    p.octaveEnabled = true;
+    p.octaveFeedback = 0.5f;
 
     auto once = std::make_unique<ReverbEngine>();
     auto twice = std::make_unique<ReverbEngine>();
@@ -300,6 +303,7 @@ TEST (ReverbEngine, TwoPreparesEqualOne)
         twice->processSample (x2, y2, l2, r2);
         ASSERT_EQ (l1, l2) << "sample " << i;
         ASSERT_EQ (r1, r2) << "sample " << i;
+        ASSERT_EQ (once->bank.ghostGain, twice->bank.ghostGain) << "sample " << i;
     }
 }
 
