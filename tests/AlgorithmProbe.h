@@ -1,11 +1,18 @@
 #pragma once
 
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 // Helpers for driving one reverb algorithm directly. The objects are large,
 // so they only ever live on the heap.
+namespace algorithm_probe
+{
 
 struct AlgorithmSettings
 {
@@ -86,8 +93,6 @@ inline std::vector<float> whiteNoise (int length, unsigned seed)
 }
 
 // Checks that every algorithm shares. Each runs the algorithm as the bank does.
-#include <gtest/gtest.h>
-
 // With wet 0 the output is exactly dry times the input, even with a full tank.
 template <typename Algorithm>
 void expectWetZeroGivesExactlyDry (float sampleRate)
@@ -159,3 +164,21 @@ void expectPredelayHeldToRingAt192k()
     EXPECT_LE (with - without, 32751);
     EXPECT_GE (with - without, 32700);
 }
+
+
+// Prepare, the setters and process all work inside the object: nothing is
+// allocated once the object exists.
+template <typename Algorithm>
+void expectNoAllocationAfterConstruction (float sampleRate)
+{
+    auto algorithm = std::make_unique<Algorithm>();
+    const auto input = whiteNoise (4096, 9);
+    ScopedAllocationCount allocations;
+    algorithm->prepare (sampleRate);
+    applySettings (*algorithm, AlgorithmSettings {});
+    float l, r;
+    for (float x : input)
+        algorithm->process (x, -x, l, r);
+    EXPECT_EQ (allocations.count(), 0u);
+}
+} // namespace algorithm_probe

@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace algorithm_probe;
+
 // The two tank halves form a figure of eight: the right half feeds the left
 // as is (read before the right half writes, so after its full cross offset),
 // the left feeds the right inverted (read after the left half writes, one
@@ -48,6 +50,12 @@ TEST (CathedralReverb, SidesMeetOnlyThroughTheTankWithTheLeftInverted)
         if (first >= 0)
             EXPECT_EQ (opposite[(size_t) first] > 0.0f ? 1.0f : -1.0f, c.sign);
     }
+}
+
+TEST (CathedralReverb, AllocatesNothingAfterConstruction)
+{
+    juce::ScopedNoDenormals noDenormals;
+    expectNoAllocationAfterConstruction<CathedralReverb> (96000.0f);
 }
 
 TEST (CathedralReverb, WetZeroGivesExactlyDry)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -142,6 +143,12 @@ TEST (DspPrimitives, CasesTable)
         { "readCubic below 1 reads 1", [] { return rampRing (20).readCubic (0.3f); }, 20 },
         { "readCubic above N-4 reads N-4", [] { return rampRing (20).readCubic (13.7f); }, 9 },
         { "readCubic far above N-4 reads N-4", [] { return rampRing (20).readCubic (1e9f); }, 9 },
+        { "history-size ring: newest at offset 1",
+          [] { auto r = std::make_unique<DelayLine<4194304>>(); r->write (3.0f); r->write (4.0f); return r->readLinear (1.0f); }, 4 },
+        { "history-size ring: offset held to N-2",
+          [] { auto r = std::make_unique<DelayLine<4194304>>(); r->write (7.0f);
+               for (int i = 0; i < 4194302 - 1; ++i) r->write (0.0f);
+               return r->readLinear (1.0e9f); }, 7 },
         { "clear empties the ring",
           [] { auto r = rampRing (20); r.clear(); return std::abs (r.readLinear (1.0f)) + std::abs (r.readCubic (7.5f)) + double (r.writeIndex); },
           0 },

@@ -1,5 +1,7 @@
 #include "engine/dsp/OctaveGenerator.h"
 
+#include "AllocationCounter.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <gtest/gtest.h>
 
@@ -222,4 +224,58 @@ TEST (OctaveGenerator, FeedbackIsClampedBeforeTheResonators)
     }
     EXPECT_GT (peak, 0.0f);
     EXPECT_LT (peak, 20.0f);
+}
+
+// Turning the stage off forgets the feedback it has collected: after
+// resetFeedback a generator behaves exactly like one that never had feedback.
+TEST (OctaveGenerator, ResetFeedbackForgetsCollectedFeedback)
+{
+    juce::ScopedNoDenormals noDenormals;
+    for (bool reset : { true, false })
+    {
+        SCOPED_TRACE (reset ? "with reset" : "without reset");
+        auto withFeedback = preparedGenerator (48000.0f, 1, 1.0f, 0.5f);
+        auto without = preparedGenerator (48000.0f, 1, 1.0f, 0.5f);
+        const auto in = noise (1200, 6);
+        const auto fb = noise (1200, 7);
+        float l1, r1, l2, r2;
+        for (size_t n = 0; n < 600; ++n)  // feedback collected, but its gain is still 0
+        {
+            withFeedback->process (in[n], in[n], fb[n], l1, r1);
+            without->process (in[n], in[n], 0.0f, l2, r2);
+        }
+
+        if (reset)
+            withFeedback->resetFeedback();
+        withFeedback->feedback = without->feedback = 1.5f;
+
+        bool identical = true;
+        for (size_t n = 600; n < in.size(); ++n)
+        {
+            withFeedback->process (in[n], in[n], 0.0f, l1, r1);
+            without->process (in[n], in[n], 0.0f, l2, r2);
+            identical = identical && l1 == l2 && r1 == r2;
+        }
+        EXPECT_EQ (identical, reset);
+    }
+}
+
+TEST (OctaveGenerator, AllocatesNothingAfterConstruction)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto gen = std::make_unique<OctaveGenerator>();
+    const auto in = noise (600, 8);
+    ScopedAllocationCount allocations;
+    gen->prepare (96000.0f);
+    gen->enabled = true;
+    gen->mode = 2;
+    gen->feedback = 1.0f;
+    float l, r, feedback = 0.0f;
+    for (float x : in)
+    {
+        gen->process (x, x, feedback, l, r);
+        feedback = l;
+    }
+    gen->resetFeedback();
+    EXPECT_EQ (allocations.count(), 0u);
 }

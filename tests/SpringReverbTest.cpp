@@ -7,6 +7,8 @@
 
 #include <string>
 
+using namespace algorithm_probe;
+
 // The springs are cross-coupled: an impulse is heard first on the opposite
 // output, after the other tank's cross offset (1445 samples at 32768 Hz for the
 // right tank's read, 1013 for the left's, read one sample later), and on its
@@ -37,6 +39,12 @@ TEST (SpringReverb, ImpulseCrossesToTheOtherOutputFirst)
         EXPECT_EQ (firstAbove (opposite), c.firstOpposite);
         EXPECT_EQ (firstAbove (sameSide), c.firstSameSide);
     }
+}
+
+TEST (SpringReverb, AllocatesNothingAfterConstruction)
+{
+    juce::ScopedNoDenormals noDenormals;
+    expectNoAllocationAfterConstruction<SpringReverb> (96000.0f);
 }
 
 TEST (SpringReverb, WetZeroGivesExactlyDry)
