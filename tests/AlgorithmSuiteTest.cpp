@@ -147,7 +147,7 @@ TEST_P (AlgorithmSuite, OutputIsFiniteAndBoundedAtEveryControlCorner)
                 loudest = std::max ({ loudest, std::abs (out.left[i]), std::abs (out.right[i]) });
             }
             EXPECT_TRUE (finite) << "rate " << rate << " corner " << corner;
-            EXPECT_LT (loudest, 8.0f) << "rate " << rate << " corner " << corner;
+            EXPECT_LT (loudest, 4.0f) << "rate " << rate << " corner " << corner;
         }
 }
 

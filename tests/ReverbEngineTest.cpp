@@ -225,6 +225,32 @@ TEST (ReverbEngine, OctaveStageRunsOnlyWhileTheEngineIsOn)
     EXPECT_EQ (l, 0.25f);
 }
 
+TEST (ReverbEngine, TurningTheOctaveStageOffClearsItsFeedbackPath)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto p = ringingSpring (0.0f);
+    p.octaveEnabled = true;
+    p.octaveFeedback = 1.0f;
+    auto engine = makeSettledEngine (48000.0f, p, false, 80.0f, 800.0f);
+    Noise noise;
+    float l, r;
+    for (int i = 0; i < 4800; ++i)
+        engine->processSample (noise.next(), noise.next(), l, r);
+
+    const auto feedbackHeld = [&engine]
+    {
+        float sum = 0.0f;
+        for (float x : engine->octave.feedbackBlock) sum += std::abs (x);
+        for (float x : engine->octave.feedbackDecimator.ring) sum += std::abs (x);
+        return sum;
+    };
+    ASSERT_GT (feedbackHeld(), 0.0f);
+
+    p.octaveEnabled = false;
+    engine->setParameters (p);
+    EXPECT_EQ (feedbackHeld(), 0.0f);
+}
+
 TEST (ReverbEngine, CutControlsGlideTheirPolesToTheMappedCutoffs)
 {
     juce::ScopedNoDenormals noDenormals;
