@@ -1,10 +1,22 @@
 #include "engine/DualReverbEngine.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace
 {
 constexpr float panGlide = 0.001f;  // per-sample pan smoothing, ~1000-sample time constant
+
+// A NaN or infinite sample would poison every feedback ring, the gate and the
+// history until the next prepare, so the engines take it as silence. Tested on
+// the exponent bits so that no compiler setting can fold the check away.
+float finiteOrZero (float x)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return (bits & 0x7f800000u) == 0x7f800000u ? 0.0f : x;
+}
 } // namespace
 
 DualReverbEngine::~DualReverbEngine()
@@ -14,6 +26,11 @@ DualReverbEngine::~DualReverbEngine()
 
 void DualReverbEngine::prepare (float sampleRate)
 {
+    // A rate that is not a positive finite number would give meaningless
+    // lengths and poles; keep whatever state there was.
+    if (! isUsableSampleRate (sampleRate))
+        return;
+
     engineA.prepare (sampleRate);
     engineB.prepare (sampleRate);
     smoothedPanA = 0.5f;
@@ -38,6 +55,9 @@ void DualReverbEngine::processSample (float inL, float inR, float& outL, float& 
         outR = inR;
         return;
     }
+
+    inL = finiteOrZero (inL);
+    inR = finiteOrZero (inR);
 
     if (seriesRouting == 1)
     {

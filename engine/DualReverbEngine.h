@@ -46,7 +46,11 @@ struct DualReverbEngine
     DualReverbEngine (const DualReverbEngine&) = delete;
     DualReverbEngine& operator= (const DualReverbEngine&) = delete;
 
+    // A rate that is not a positive finite number changes nothing; engines
+    // never prepared pass their input through.
     void prepare (float sampleRate);
     void setSpillover (bool on, float fadeInMs, float tailMs);
+    // A NaN or infinite input sample reaches the engines as 0; master bypass
+    // still passes the input through untouched.
     void processSample (float inL, float inR, float& outL, float& outR);
 };

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/AlgorithmSlots.h"
+#include "engine/dsp/DelayLine.h"
+#include "engine/dsp/OnePole.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The per-engine host of the 13 reverb algorithms. Per sample it runs exactly
+// one algorithm, the current slot, on a gated copy of the input, and around it
+// does what all algorithms share: switching (a fade-out then fade-in with
+// spillover off; an immediate switch with a replayed "ghost" loop of the old
+// sound with spillover on), the input gate, the output trim, low and high cut
+// of the wet signal, and the history of the wet signal the ghost replays. It
+// also holds the state of the tail that the engine drains after switch-off,
+// and a byte image of every algorithm just after prepare, from which an
+// algorithm switched away from is made silent again.
+//
+// The owning ReverbEngine writes several fields directly (target slot, dry,
+// cut values and targets, on/off, spill timing, drain state).
+struct AlgorithmBank
+{
+    enum SwitchMode : std::int32_t
+    {
+        Crossfade = 1,  // spillover off: the old algorithm fades out, then the new one fades in
+        Spill = 2,      // spillover on: immediate switch, fade-in, ghost loop of the old sound
+    };
+
+    static constexpr std::size_t historySize = 4194304;  // about 87 s at 48 kHz; enough for any rate's loop
+    using HistoryRing = DelayLine<historySize>;
+
+    AlgorithmPointers algorithms {};
+    float sampleRate = 48000.0f;
+    std::vector<unsigned char> snapshot;
+    std::int32_t currentSlot = 0;
+    std::int32_t targetSlot = 0;
+    float fade = 1.0f;           // the wet is scaled by fade squared
+    float fadeInStep = 0.001f;
+    float fadeOutStep = 0.001f;
+    float dry = 1.0f;
+    std::int32_t switchMode = Crossfade;
+    float cachedFadeInMs = 80.0f;
+    float cachedTailMs = 80.0f;
+    std::unique_ptr<HistoryRing> historyL;
+    std::unique_ptr<HistoryRing> historyR;
+    float ghostGain = 0.0f;      // 0: no ghost
+    float ghostDecay = 0.999f;   // -60 dB over the tail time
+    float fastDecay = 0.99f;     // -60 dB over 0.06 s
+    std::int32_t ghostCounter = 0;
+    float ghostPhase = 0.0f;
+    float ghostRamp = 0.0f;
+    float ghostL = 0.0f;
+    float ghostR = 0.0f;
+    float activeDecay = 0.999f;
+    bool historyValid = false;   // the history holds sound written since the last reset
+    float tailDecay = 0.0f;
+    float tailEnvelope = 0.0f;
+    std::uint32_t tailSilentCount = 0;
+    float inputEnvelope = 0.0f;
+    float gateGain = 0.0f;
+    float lowCutValue = -1.0f;
+    float highCutValue = -1.0f;
+    float lowCutTarget = 0.0f;
+    float highCutTarget = 1.0f;
+    OnePoleSmoother lowCutPole {};
+    OnePoleSmoother highCutPole {};
+    float lowCutStateL = 0.0f;
+    float lowCutStateR = 0.0f;
+    float highCutStateL = 0.0f;
+    float highCutStateR = 0.0f;
+    bool engineEnabled = true;
+    float tailValue = -1.0f;
+    float tailLength = 0.0f;     // spillover tail in samples; 0: no tail
+    float tailGain = 0.0f;       // gain of the draining tail; 0: no drain
+    float tailStepDecay = 0.0f;
+
+    AlgorithmBank() = default;
+    ~AlgorithmBank();
+    AlgorithmBank (const AlgorithmBank&) = delete;
+    AlgorithmBank& operator= (const AlgorithmBank&) = delete;
+
+    // Message thread, audio stopped. Allocates the history rings the first
+    // time, sizes the snapshot, and stores the post-prepare image.
+    void prepare (float newSampleRate, const AlgorithmPointers& pointers, float fadeMs);
+    void takeSnapshot();
+
+    // Audio thread.
+    void setMacros (float decay, float pot1, float pot2);
+    void* algorithm (int slot) const;
+    void processSample (float inL, float inR, float& outL, float& outR);
+    void restoreAlgorithm (int slot);
+    void setTail (float t);
+
+    // Frees the right ring, the left ring and the snapshot (the destructor's work).
+    void releaseMemory();
+
+    // Bytes held by the algorithm objects, the snapshot and the history rings.
+    std::size_t memoryFootprint() const;
+
+private:
+    void updateGate (float inL, float inR);
+    void addGhost (float& outL, float& outR);
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "engine/algorithms/NotBuiltAlgorithm.h"
+
+#include <type_traits>
+
+// NOT BUILT YET: the "Hall" algorithm. Until its reverb exists it passes
+// dry x input and adds no wet.
+struct HallReverb : NotBuiltAlgorithm
+{
+};
+
+static_assert (std::is_trivially_copyable_v<HallReverb>);
