@@ -149,12 +149,26 @@ TEST (EditorLookAndFeel, RotaryValueArcStartsAtTheRightOriginInTheToneColour)
     }
 }
 
+namespace
+{
+// Total ink (alpha) of an image; a squeezed caption keeps most of it, a caption
+// cut short loses whole letters.
+double inkOf (const juce::Image& image)
+{
+    double ink = 0.0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ink += image.getPixelAt (x, y).getFloatAlpha();
+    return ink;
+}
+} // namespace
+
 TEST (EditorLookAndFeel, TooWideButtonCaptionIsFittedNotCut)
 {
     MarovelLookAndFeel lookAndFeel;
 
     const struct { const char* text; int width; } cases[] = {
-        { "Atualizar agora", 59 },
+        { "Atualizar agora", 59 },    // the setup page's download button
         { "Check for updates", 130 },
         { "Close setup", 140 },
     };
@@ -164,25 +178,30 @@ TEST (EditorLookAndFeel, TooWideButtonCaptionIsFittedNotCut)
         juce::TextButton button (c.text);
         button.setSize (c.width, 26);
 
-        juce::Image image (juce::Image::ARGB, c.width, 26, true);
+        juce::Image inButton (juce::Image::ARGB, c.width, 26, true);
         {
-            juce::Graphics g (image);
+            juce::Graphics g (inButton);
             lookAndFeel.drawButtonText (g, button, false, false);
         }
 
-        // Ink must exist, and must keep clear of the left and right edge columns:
-        // a caption cut by the button's edges touches both.
-        int inkPixels = 0, inkAtEdges = 0;
-        for (int y = 0; y < image.getHeight(); ++y)
-            for (int x = 0; x < image.getWidth(); ++x)
-                if (image.getPixelAt (x, y).getAlpha() > 40)
-                {
-                    ++inkPixels;
-                    if (x == 0 || x == image.getWidth() - 1)
-                        ++inkAtEdges;
-                }
+        // The same caption on a button wide enough for it.
+        juce::TextButton wideButton (c.text);
+        wideButton.setSize (400, 26);
+        juce::Image unconstrained (juce::Image::ARGB, 400, 26, true);
+        {
+            juce::Graphics g (unconstrained);
+            lookAndFeel.drawButtonText (g, wideButton, false, false);
+        }
 
-        EXPECT_GT (inkPixels, 40) << c.text;
+        // All of the caption is there (a cut word loses whole letters), and none of it
+        // runs into the edge columns where the outline lies.
+        EXPECT_GT (inkOf (inButton), 0.8 * inkOf (unconstrained)) << c.text;
+
+        int inkAtEdges = 0;
+        for (int y = 0; y < inButton.getHeight(); ++y)
+            for (int x : { 0, inButton.getWidth() - 1 })
+                if (inButton.getPixelAt (x, y).getAlpha() > 40)
+                    ++inkAtEdges;
         EXPECT_EQ (inkAtEdges, 0) << c.text;
     }
 }
