@@ -1,0 +1,450 @@
+#include "support/UpdaterTestSupport.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+using namespace marovel::testing;
+
+const juce::String incomplete = juce::String::fromUTF8 ("Download cancelado ou incompleto.");
+const juce::String cannotWrite = juce::String::fromUTF8 ("Não foi possível gravar o instalador em disco.");
+
+juce::String httpFailure (int status)
+{
+    return juce::String::fromUTF8 ("Falha ao baixar instalador (HTTP ") + juce::String (status) + ").";
+}
+
+juce::MemoryBlock makeBytes (int count, juce::int64 seed)
+{
+    juce::MemoryBlock bytes ((size_t) count);
+    juce::Random random (seed);
+    for (int i = 0; i < count; ++i)
+        static_cast<juce::uint8*> (bytes.getData())[i] = (juce::uint8) random.nextInt (256);
+    return bytes;
+}
+
+juce::String sha256Of (const juce::MemoryBlock& bytes)
+{
+    return juce::SHA256 (bytes).toHexString();
+}
+
+int permissionsOf (const juce::File& file)
+{
+    struct stat info {};
+    return lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+}
+
+class InstallerDownload : public UpdaterFixture
+{
+protected:
+    /** Serves `bytes` at `path` and returns the route for further changes. */
+    HttpRoute serveInstaller (const juce::String& path, const juce::MemoryBlock& bytes)
+    {
+        HttpRoute route;
+
+        if (bytes.getSize() > 0)
+        {
+            route.bodyFile = scratch.get().getNonexistentChildFile ("body", ".bin", false);
+            route.bodyFile.replaceWithData (bytes.getData(), bytes.getSize());
+        }
+
+        server.setRoute (path, route);
+        return route;
+    }
+
+    /** Runs a check of a document announcing version 2.0 plus `extraKeys` (JSON members). */
+    void checkNewerVersion (const juce::String& extraKeys)
+    {
+        serveVersionDocument ("{\"version\":\"2.0\"" + (extraKeys.isEmpty() ? juce::String() : "," + extraKeys) + "}");
+        const auto info = runCheck();
+        ASSERT_TRUE (info.updateAvailable) << info.errorMessage;
+    }
+
+    juce::File savedInstaller (const juce::String& name) const { return privateFolder().getChildFile (name); }
+};
+
+TEST_F (InstallerDownload, CompleteDownloadIsSavedPrivatelyReportedWithProgressAndStartedOnce)
+{
+    const auto bytes = makeBytes (200000, 1);
+    serveInstaller ("/Setup-2.0.exe", bytes);
+    checkNewerVersion ("\"win_installer\":\"Setup-2.0.exe\",\"size\":200000,\"sha256\":\"" + sha256Of (bytes) + "\"");
+
+    ASSERT_TRUE (runDownload());
+    EXPECT_TRUE (listener.lastDownloadSuccess);
+    EXPECT_EQ (listener.lastDownloadMessage, "");
+
+    const auto saved = savedInstaller ("Setup-2.0.exe");
+    ASSERT_EQ (launched->size(), 1);
+    EXPECT_EQ (launched->getFirst(), saved);
+    EXPECT_EQ (saved.getParentDirectory(), privateFolder());
+    EXPECT_TRUE (saved.isAChildOf (temporaryFolder));
+    EXPECT_EQ (permissionsOf (privateFolder()), 0700);
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (saved.loadFileAsData (written));
+    EXPECT_TRUE (written == bytes);
+
+    // One fraction per chunk of at most 65536 bytes, in order, ending at exactly 1.
+    ASSERT_GE (listener.progress.size(), 4u);
+    for (size_t i = 1; i < listener.progress.size(); ++i)
+    {
+        EXPECT_GT (listener.progress[i], listener.progress[i - 1]);
+        EXPECT_LE ((listener.progress[i] - listener.progress[i - 1]) * 200000.0f, 65536.5f);
+    }
+    EXPECT_EQ (listener.progress.back(), 1.0f);
+
+    // The installer request carries none of the version check's extra header lines.
+    const auto requests = server.getRequests();
+    ASSERT_EQ (requests.size(), 2);
+    EXPECT_EQ (requests[1]["path"].toString(), "/Setup-2.0.exe");
+    EXPECT_NE (requests[1]["headers"]["User-Agent"].toString(), "MarovelReverb-Plugin");
+    EXPECT_EQ (requests[1]["headers"]["Accept"].toString(), "*/*");
+}
+
+TEST_F (InstallerDownload, WithoutAnnouncedSizeNoProgressIsSentAndTheInstallerStillStarts)
+{
+    const auto bytes = makeBytes (70000, 2);
+    serveInstaller ("/MarovelReverb-Windows-Installer.exe", bytes);
+    checkNewerVersion ({});
+
+    ASSERT_TRUE (runDownload());
+    EXPECT_TRUE (listener.lastDownloadSuccess);
+    EXPECT_TRUE (listener.progress.empty());
+    ASSERT_EQ (launched->size(), 1);
+    EXPECT_EQ (launched->getFirst(), savedInstaller ("MarovelReverb-Windows-Installer.exe"));
+    EXPECT_EQ (launched->getFirst().getSize(), 70000);
+}
+
+struct FailureCase
+{
+    const char* name;
+    int status;
+    int bodyBytes;
+    juce::int64 contentLength;   // -2: the body's own length
+    juce::int64 announcedSize;   // -1: no "size" key
+    bool wrongChecksum;
+    const char* message;         // empty: the HTTP failure text of `status`
+    bool fractionAboveOne;
+};
+
+const FailureCase failureCases[] = {
+    { "not_found", 404, 100, -2, 100, false, "", false },
+    { "empty_body", 200, 0, -2, -1, false, "Download cancelado ou incompleto.", false },
+    { "shorter_than_announced", 200, 500, -2, 1000, false, "Download cancelado ou incompleto.", false },
+    { "larger_than_announced", 200, 200000, -2, 100000, false, "Download cancelado ou incompleto.", true },
+    { "transfer_cut_short", 200, 1000, 5000, -1, false, "Download cancelado ou incompleto.", false },
+    { "checksum_mismatch", 200, 1000, -2, 1000, true, "Download cancelado ou incompleto.", false },
+};
+
+class FailedDownloads : public InstallerDownload,
+                        public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P (FailedDownloads, EndWithTheirMessageStartNothingAndKeepNoFile)
+{
+    const auto& c = GetParam();
+    const auto bytes = makeBytes (c.bodyBytes, 3);
+    auto route = serveInstaller ("/Setup.exe", bytes);
+    route.status = c.status;
+    route.contentLength = c.contentLength;
+    server.setRoute ("/Setup.exe", route);
+
+    juce::String keys = "\"win_installer\":\"Setup.exe\"";
+    if (c.announcedSize >= 0)
+        keys << ",\"size\":" << juce::String (c.announcedSize);
+    keys << ",\"sha256\":\"" << sha256Of (c.wrongChecksum ? makeBytes (c.bodyBytes, 4) : bytes) << "\"";
+    checkNewerVersion (keys);
+
+    ASSERT_TRUE (runDownload());
+    EXPECT_FALSE (listener.lastDownloadSuccess);
+    EXPECT_EQ (listener.lastDownloadMessage,
+               juce::String (c.message).isEmpty() ? httpFailure (c.status) : juce::String::fromUTF8 (c.message));
+    EXPECT_EQ (listener.downloadsFinished, 1);
+    EXPECT_TRUE (launched->isEmpty());
+    EXPECT_FALSE (savedInstaller ("Setup.exe").exists());
+
+    const auto above = std::any_of (listener.progress.begin(), listener.progress.end(), [] (float f) { return f > 1.0f; });
+    EXPECT_EQ (above, c.fractionAboveOne);
+
+    // The user may try again: the result of the check is untouched.
+    EXPECT_TRUE (checker->getUpdateInfo().updateAvailable);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, FailedDownloads, ::testing::ValuesIn (failureCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (InstallerDownload, NoServerGivesTheHttpTextWithZero)
+{
+    checkNewerVersion ("\"win_installer\":\"Setup.exe\"");
+    server.stop();
+
+    ASSERT_TRUE (runDownload());
+    EXPECT_FALSE (listener.lastDownloadSuccess);
+    EXPECT_EQ (listener.lastDownloadMessage, httpFailure (0));
+    EXPECT_TRUE (launched->isEmpty());
+}
+
+TEST_F (InstallerDownload, StaleInstallerIsDeletedEvenWhenTheRequestFails)
+{
+    checkNewerVersion ("\"win_installer\":\"Setup.exe\"");
+    ASSERT_TRUE (savedInstaller ("Setup.exe").replaceWithText ("old installer"));
+
+    ASSERT_TRUE (runDownload());
+    EXPECT_EQ (listener.lastDownloadMessage, httpFailure (404));
+    EXPECT_FALSE (savedInstaller ("Setup.exe").exists());
+}
+
+TEST_F (InstallerDownload, UnwritableTargetIsReportedAfterTheRequest)
+{
+    serveInstaller ("/Setup.exe", makeBytes (1000, 5));
+    checkNewerVersion ("\"win_installer\":\"Setup.exe\"");
+
+    // A folder in the installer's place can be neither deleted nor opened for writing.
+    ASSERT_TRUE (savedInstaller ("Setup.exe").getChildFile ("inside").create());
+
+    ASSERT_TRUE (runDownload());
+    EXPECT_FALSE (listener.lastDownloadSuccess);
+    EXPECT_EQ (listener.lastDownloadMessage, cannotWrite);
+    EXPECT_EQ (server.countRequestsFor ("/Setup.exe"), 1);
+    EXPECT_TRUE (launched->isEmpty());
+}
+
+TEST_F (InstallerDownload, PrivateFolderThatIsALinkIsRefusedAndOneOpenToOthersIsClosed)
+{
+    serveInstaller ("/Setup.exe", makeBytes (1000, 6));
+    checkNewerVersion ("\"win_installer\":\"Setup.exe\"");
+
+    const auto folderName = privateFolder().getFileName();
+    ASSERT_TRUE (privateFolder().deleteRecursively());
+    const auto elsewhere = scratch.get().getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (temporaryFolder.getChildFile (folderName), true));
+
+    ASSERT_TRUE (runDownload());
+    EXPECT_EQ (listener.lastDownloadMessage, cannotWrite);
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE (launched->isEmpty());
+
+    ASSERT_TRUE (temporaryFolder.getChildFile (folderName).deleteFile());
+    ASSERT_TRUE (temporaryFolder.getChildFile (folderName).createDirectory());
+    ASSERT_EQ (chmod (temporaryFolder.getChildFile (folderName).getFullPathName().toRawUTF8(), 0777), 0);
+
+    ASSERT_TRUE (runDownload());
+    EXPECT_TRUE (listener.lastDownloadSuccess);
+    EXPECT_EQ (permissionsOf (temporaryFolder.getChildFile (folderName)), 0700);
+}
+
+TEST_F (InstallerDownload, StartsOnlyAfterACheckFoundANewerVersionAndOnlyOnceAtATime)
+{
+    HttpRoute slow;
+    slow.body = "installer";
+    slow.stallAfterBytes = 4;
+    slow.stallSeconds = 1;
+    server.setRoute ("/MarovelReverb-Windows-Installer.exe", slow);
+
+    checker->startDownload();
+    EXPECT_FALSE (checker->isThreadRunning());
+
+    serveVersionDocument ("{\"version\":\"1.0.0\"}");
+    ASSERT_FALSE (runCheck().updateAvailable);
+    checker->startDownload();
+    EXPECT_FALSE (checker->isThreadRunning());
+
+    checkNewerVersion ({});
+    checker->startDownload();
+    checker->startDownload();
+    checker->checkForUpdates (true);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.downloadsFinished == 1; }));
+    waitForThreadEnd();
+    pumpMessagesFor (100);
+
+    EXPECT_TRUE (listener.lastDownloadSuccess);
+    EXPECT_EQ (listener.downloadsFinished, 1);
+    EXPECT_EQ (listener.started, 2);   // the two checks that ran; the one asked for during the download was dropped
+    EXPECT_EQ (server.countRequestsFor ("/MarovelReverb-Windows-Installer.exe"), 1);
+    EXPECT_EQ (launched->size(), 1);
+}
+
+//==============================================================================
+struct RedirectCase
+{
+    const char* name;
+    int hops;              // redirects before the installer
+    bool toOtherOrigin;    // the last hop points at another server
+    bool succeeds;
+};
+
+const RedirectCase redirectCases[] = {
+    { "two_hops_same_origin", 2, false, true },
+    { "five_hops_same_origin", 5, false, true },
+    { "six_hops", 6, false, false },
+    { "to_another_origin", 1, true, false },
+};
+
+class RedirectedDownloads : public InstallerDownload,
+                            public ::testing::WithParamInterface<RedirectCase> {};
+
+TEST_P (RedirectedDownloads, AreFollowedOnlyWithinTheLimitAndTheAddressRule)
+{
+    const auto& c = GetParam();
+    TestHttpServer otherServer (scratch.get());
+    ASSERT_TRUE (otherServer.isRunning());
+
+    const auto bytes = makeBytes (5000, 7);
+    serveInstaller ("/final.exe", bytes);
+    otherServer.setRoute ("/final.exe", HttpRoute());
+
+    // hop i answers with a redirect to hop i + 1; alternately relative and absolute.
+    for (int i = 0; i < c.hops; ++i)
+    {
+        HttpRoute redirect;
+        redirect.status = i % 2 == 0 ? 302 : 307;
+        const auto isLast = i == c.hops - 1;
+        const auto nextPath = isLast ? juce::String ("/final.exe") : "/hop" + juce::String (i + 1);
+        redirect.headers.set ("Location", isLast && c.toOtherOrigin ? otherServer.getBaseAddress() + nextPath
+                                          : (i % 2 == 0 ? nextPath : base() + nextPath));
+        server.setRoute ("/hop" + juce::String (i), redirect);
+    }
+
+    checkNewerVersion ("\"win_url\":\"" + base() + "/hop0\",\"win_installer\":\"Redirected.exe\"");
+
+    ASSERT_TRUE (runDownload());
+    EXPECT_EQ (listener.lastDownloadSuccess, c.succeeds) << listener.lastDownloadMessage;
+    EXPECT_TRUE (otherServer.getRequests().isEmpty());
+
+    if (c.succeeds)
+    {
+        ASSERT_EQ (launched->size(), 1);
+        juce::MemoryBlock written;
+        ASSERT_TRUE (launched->getFirst().loadFileAsData (written));
+        EXPECT_TRUE (written == bytes);
+    }
+    else
+    {
+        EXPECT_TRUE (launched->isEmpty());
+        EXPECT_TRUE (listener.lastDownloadMessage == httpFailure (302) || listener.lastDownloadMessage == httpFailure (307))
+            << listener.lastDownloadMessage;
+        EXPECT_LE (server.getRequests().size(), 1 + 6);
+        EXPECT_EQ (server.countRequestsFor ("/final.exe"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RedirectedDownloads, ::testing::ValuesIn (redirectCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
+
+namespace
+{
+//==============================================================================
+struct HostileNameCase
+{
+    const char* name;
+    const char* documentName;   // "{base}" stands for the test server's address
+    bool nameIsTheAddress;      // no "win_url": the name itself is where the installer comes from
+    const char* savedName;
+};
+
+const HostileNameCase hostileNameCases[] = {
+    { "parent_step", "../x", false, "x" },
+    { "absolute_path", "/abs/x", false, "x" },
+    { "home_dot_file", "~/.bashrc", false, "bashrc" },
+    { "sub_folder", "a/b.exe", false, "b.exe" },
+    { "shell_substitution", "x$(touch P).exe", false, "xtouchP.exe" },
+    { "backslashes", "..\\..\\evil.exe", false, "evil.exe" },
+    { "only_dots", "..", false, "MarovelReverb-Windows-Installer.exe" },
+    { "full_address", "{base}/dl/Full.exe?next=../../x#y", true, "Full.exe" },
+};
+
+class HostileInstallerNames : public InstallerDownload,
+                              public ::testing::WithParamInterface<HostileNameCase> {};
+
+TEST_P (HostileInstallerNames, StayInsideThePrivateFolderAndTouchNothingElse)
+{
+    const auto& c = GetParam();
+    const auto documentName = juce::String (c.documentName).replace ("{base}", base());
+    const auto bytes = makeBytes (3000, 8);
+
+    serveInstaller (c.nameIsTheAddress ? "/dl/Full.exe" : "/installer.bin", bytes);
+
+    // Files where a name taken literally would land.
+    const juce::File sentinels[] = { temporaryFolder.getChildFile ("x"), temporaryFolder.getChildFile ("b.exe"),
+                                     temporaryFolder.getChildFile ("evil.exe"), scratch.get().getChildFile ("evil.exe"),
+                                     scratch.get().getChildFile ("x") };
+    for (const auto& sentinel : sentinels)
+        ASSERT_TRUE (sentinel.replaceWithText ("keep"));
+
+    const auto quoted = juce::JSON::toString (juce::var (documentName));
+    checkNewerVersion (c.nameIsTheAddress ? "\"win_installer\":" + quoted
+                                          : "\"win_url\":\"" + base() + "/installer.bin\",\"win_installer\":" + quoted);
+    ASSERT_TRUE (runDownload());
+    EXPECT_TRUE (listener.lastDownloadSuccess) << listener.lastDownloadMessage;
+
+    ASSERT_EQ (launched->size(), 1);
+    EXPECT_EQ (launched->getFirst(), privateFolder().getChildFile (c.savedName));
+    EXPECT_EQ (privateFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (launched->getFirst().loadFileAsData (written));
+    EXPECT_TRUE (written == bytes);
+
+    for (const auto& sentinel : sentinels)
+        EXPECT_EQ (sentinel.loadFileAsString(), "keep") << sentinel.getFullPathName();
+
+    // The temporary folder holds the sentinels and the private folder, nothing more.
+    EXPECT_EQ (temporaryFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+    EXPECT_FALSE (scratch.get().getChildFile ("P").exists());
+    EXPECT_FALSE (temporaryFolder.getChildFile ("P").exists());
+    EXPECT_FALSE (juce::File ("/abs").exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HostileInstallerNames, ::testing::ValuesIn (hostileNameCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+class CheckerShutdown : public InstallerDownload
+{
+protected:
+    double destroyCheckerAndMeasureMs()
+    {
+        checker->removeListener (&listener);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        checker.reset();
+        return juce::Time::getMillisecondCounterHiRes() - start;
+    }
+};
+
+TEST_F (CheckerShutdown, CancelsAStalledDownloadAtOnceAndStartsNothing)
+{
+    auto route = serveInstaller ("/Setup.exe", makeBytes (200000, 9));
+    route.stallAfterBytes = 65536;
+    route.stallSeconds = 60;
+    server.setRoute ("/Setup.exe", route);
+    checkNewerVersion ("\"win_installer\":\"Setup.exe\",\"size\":200000");
+
+    checker->startDownload();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! listener.progress.empty(); }));
+
+    EXPECT_LT (destroyCheckerAndMeasureMs(), 3000.0);
+    EXPECT_TRUE (launched->isEmpty());
+    EXPECT_FALSE (savedInstaller ("Setup.exe").exists());
+}
+
+TEST_F (CheckerShutdown, CancelsAStalledVersionCheck)
+{
+    HttpRoute stalled;
+    stalled.body = "{\"version\":\"2.0\"}";
+    stalled.stallAfterBytes = 0;
+    stalled.stallSeconds = 60;
+    server.setRoute ("/marovel-version.json", stalled);
+
+    checker->checkForUpdates (false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return server.countRequestsFor ("/marovel-version.json") == 1; }));
+    juce::Thread::sleep (100);
+
+    EXPECT_LT (destroyCheckerAndMeasureMs(), 3000.0);
+    dispatchPendingMessages();
+    EXPECT_EQ (listener.finished, 0);
+}
+} // namespace

@@ -1,0 +1,158 @@
+#pragma once
+
+// A real HTTP server process on 127.0.0.1 for the update checker's tests
+// (update_test_server.py next to this file), started on a free port and stopped by its PID.
+
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace marovel::testing
+{
+struct HttpRoute
+{
+    int status = 200;
+    juce::String body;
+    juce::File bodyFile;                 // used instead of `body` when set
+    juce::StringPairArray headers;
+    juce::int64 contentLength = -2;      // -2: the body's own length; -1: none sent
+    int stallAfterBytes = -1;            // -1: no stall
+    int stallSeconds = 60;
+};
+
+class TestHttpServer
+{
+public:
+    explicit TestHttpServer (const juce::File& scratchFolder)
+        : folder (scratchFolder.getNonexistentChildFile ("http-server", {}, false))
+    {
+        folder.createDirectory();
+        routesFile = folder.getChildFile ("routes.json");
+        logFile = folder.getChildFile ("requests.log");
+        writeRoutes();
+
+        const auto script = juce::File (__FILE__).getSiblingFile ("update_test_server.py").getFullPathName();
+        const auto portFile = folder.getChildFile ("port");
+        const juce::StringArray args { "/usr/bin/python3", script,
+                                       "--routes", routesFile.getFullPathName(),
+                                       "--log", logFile.getFullPathName(),
+                                       "--port-file", portFile.getFullPathName() };
+
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back (const_cast<char*> (a.toRawUTF8()));
+        argv.push_back (nullptr);
+
+        if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        {
+            pid = 0;
+            return;
+        }
+
+        for (int waited = 0; waited < 15000 && ! portFile.existsAsFile(); waited += 10)
+            juce::Thread::sleep (10);
+
+        port = portFile.loadFileAsString().getIntValue();
+    }
+
+    ~TestHttpServer() { stop(); }
+
+    bool isRunning() const { return pid > 0 && port > 0; }
+    int getPort() const { return port; }
+    juce::String getBaseAddress() const { return "http://127.0.0.1:" + juce::String (port); }
+
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+
+        kill (pid, SIGTERM);
+
+        for (int waited = 0; waited < 5000; waited += 10)
+        {
+            if (waitpid (pid, nullptr, WNOHANG) == pid)
+            {
+                pid = 0;
+                return;
+            }
+
+            juce::Thread::sleep (10);
+        }
+
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+        pid = 0;
+    }
+
+    void setRoute (const juce::String& path, const HttpRoute& route)
+    {
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("status", route.status);
+
+        if (route.bodyFile != juce::File())
+            entry->setProperty ("body_file", route.bodyFile.getFullPathName());
+        else
+            entry->setProperty ("body", route.body);
+
+        auto* headers = new juce::DynamicObject();
+        for (const auto& name : route.headers.getAllKeys())
+            headers->setProperty (name, route.headers[name]);
+        entry->setProperty ("headers", juce::var (headers));
+
+        if (route.contentLength != -2)
+            entry->setProperty ("content_length", route.contentLength);
+
+        if (route.stallAfterBytes >= 0)
+        {
+            entry->setProperty ("stall_after", route.stallAfterBytes);
+            entry->setProperty ("stall_seconds", route.stallSeconds);
+        }
+
+        routes->setProperty (path, juce::var (entry));
+        writeRoutes();
+    }
+
+    /** Every request so far, oldest first: objects with "method", "path" and "headers". */
+    juce::Array<juce::var> getRequests() const
+    {
+        juce::Array<juce::var> requests;
+        juce::StringArray lines;
+        lines.addLines (logFile.loadFileAsString());
+
+        for (const auto& line : lines)
+            if (line.isNotEmpty())
+                requests.add (juce::JSON::parse (line));
+
+        return requests;
+    }
+
+    int countRequestsFor (const juce::String& path) const
+    {
+        int count = 0;
+        for (const auto& request : getRequests())
+            if (request["path"].toString() == path)
+                ++count;
+        return count;
+    }
+
+private:
+    void writeRoutes()
+    {
+        // Replaced in one step, so the server never reads a half-written file.
+        const auto partial = folder.getChildFile ("routes.partial");
+        partial.replaceWithText (juce::JSON::toString (juce::var (routes.get())));
+        partial.moveFileTo (routesFile);
+    }
+
+    juce::File folder, routesFile, logFile;
+    juce::DynamicObject::Ptr routes { new juce::DynamicObject() };
+    pid_t pid = 0;
+    int port = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (TestHttpServer)
+};
+} // namespace marovel::testing

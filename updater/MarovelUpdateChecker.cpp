@@ -1,0 +1,420 @@
+#include "updater/MarovelUpdateChecker.h"
+
+#include "updater/InstallerFile.h"
+#include "updater/UpdateServer.h"
+#include "updater/VersionDocument.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
+
+namespace marovel::updater
+{
+namespace
+{
+constexpr int checkConnectionTimeoutMs = 8000;
+constexpr int downloadConnectionTimeoutMs = 15000;
+constexpr int maxRedirects = 5;
+constexpr int transferChunkBytes = 65536;
+constexpr int fileWriteBufferBytes = 32768;
+constexpr juce::int64 maxUnannouncedInstallerBytes = juce::int64 (512) * 1024 * 1024;
+constexpr int stopTimeoutMs = 4000;
+
+juce::String text (const char* utf8) { return juce::String::fromUTF8 (utf8); }
+
+juce::String connectionFailedText() { return text ("Não foi possível conectar ao servidor de atualizações."); }
+juce::String checkHttpFailureText (int status) { return text ("Erro ao verificar atualizações (HTTP ") + juce::String (status) + ")."; }
+juce::String invalidAnswerText() { return text ("Resposta de atualização inválida."); }
+juce::String noDownloadAddressText() { return text ("URL de download não encontrada."); }
+juce::String downloadHttpFailureText (int status) { return text ("Falha ao baixar instalador (HTTP ") + juce::String (status) + ")."; }
+juce::String cannotWriteText() { return text ("Não foi possível gravar o instalador em disco."); }
+juce::String incompleteText() { return text ("Download cancelado ou incompleto."); }
+
+bool isRedirect (int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+} // namespace
+
+//==============================================================================
+/** The position of one running listener pass, kept up to date by removeListener(). */
+struct MarovelUpdateChecker::NotificationPass
+{
+    int index = 0;
+    int end = 0;
+};
+
+/** Registers the request the update thread is waiting on, so that shutdown can cancel it. */
+class MarovelUpdateChecker::ActiveRequest
+{
+public:
+    ActiveRequest (MarovelUpdateChecker& ownerToUse, juce::WebInputStream& request) : owner (ownerToUse)
+    {
+        const juce::ScopedLock sl (owner.requestLock);
+        owner.activeRequest = &request;
+
+        // Shutdown may have begun before the request was registered.
+        if (owner.threadShouldExit())
+            request.cancel();
+    }
+
+    ~ActiveRequest()
+    {
+        const juce::ScopedLock sl (owner.requestLock);
+        owner.activeRequest = nullptr;
+    }
+
+private:
+    MarovelUpdateChecker& owner;
+    JUCE_DECLARE_NON_COPYABLE (ActiveRequest)
+};
+
+//==============================================================================
+MarovelUpdateChecker& MarovelUpdateChecker::getInstance()
+{
+    static MarovelUpdateChecker instance;
+    return instance;
+}
+
+MarovelUpdateChecker::MarovelUpdateChecker()
+    : juce::Thread ("MarovelUpdateCheckerThread", 0),
+      launcher (createPlatformInstallerLauncher())
+{
+    updateInfo.currentVersion = getVersionString();
+}
+
+MarovelUpdateChecker::~MarovelUpdateChecker()
+{
+    signalThreadShouldExit();
+    cancelActiveRequest();
+    stopThread (stopTimeoutMs);
+    masterReference.clear();
+}
+
+void MarovelUpdateChecker::cancelActiveRequest()
+{
+    const juce::ScopedLock sl (requestLock);
+
+    if (activeRequest != nullptr)
+        activeRequest->cancel();
+}
+
+//==============================================================================
+void MarovelUpdateChecker::addListener (Listener* listener)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void MarovelUpdateChecker::removeListener (Listener* listener)
+{
+    const juce::ScopedLock sl (lock);
+    const auto removedIndex = listeners.indexOf (listener);
+
+    if (removedIndex < 0)
+        return;
+
+    listeners.remove (removedIndex);
+
+    for (auto* pass : activePasses)
+    {
+        if (removedIndex < pass->end)
+        {
+            --pass->end;
+
+            if (removedIndex <= pass->index)
+                --pass->index;
+        }
+    }
+}
+
+void MarovelUpdateChecker::callListeners (const std::function<void (Listener&)>& notification)
+{
+    const juce::ScopedLock sl (lock);
+
+    NotificationPass pass;
+    pass.end = listeners.size();
+    activePasses.add (&pass);
+
+    for (; pass.index < pass.end; ++pass.index)
+        notification (*listeners.getUnchecked (pass.index));
+
+    activePasses.removeFirstMatchingValue (&pass);
+}
+
+void MarovelUpdateChecker::postToListeners (std::function<void (Listener&)> notification)
+{
+    juce::MessageManager::callAsync ([checker = juce::WeakReference<MarovelUpdateChecker> (this),
+                                      notification = std::move (notification)]
+                                     {
+                                         if (auto* owner = checker.get())
+                                             owner->callListeners (notification);
+                                     });
+}
+
+//==============================================================================
+void MarovelUpdateChecker::checkForUpdates (bool userInitiated)
+{
+    juce::ignoreUnused (userInitiated);
+
+    if (isThreadRunning())
+        return;
+
+    job = 1;
+    callListeners ([] (Listener& l) { l.updateCheckStarted(); });
+
+    if (! startThread())
+    {
+        // Without a thread the check can never finish by itself; the listeners would wait forever.
+        job = 0;
+        UpdateInfo failed;
+        failed.currentVersion = getVersionString();
+        failed.errorMessage = connectionFailedText();
+        reportCheckResult (failed);
+    }
+}
+
+void MarovelUpdateChecker::startDownload()
+{
+    if (isThreadRunning() || ! updateInfo.updateAvailable || updateInfo.downloadUrl.isEmpty())
+        return;
+
+    job = 2;
+
+    if (! startThread())
+        job = 0;
+}
+
+UpdateInfo MarovelUpdateChecker::getUpdateInfo() const
+{
+    const juce::ScopedLock sl (lock);
+    return updateInfo;
+}
+
+void MarovelUpdateChecker::setInstallerLauncher (std::unique_ptr<InstallerLauncher> newLauncher)
+{
+    jassert (! isThreadRunning());
+    launcher = std::move (newLauncher);
+}
+
+void MarovelUpdateChecker::run()
+{
+    if (job == 1)
+        performCheck();
+    else if (job == 2)
+        performDownload();
+
+    job = 0;
+}
+
+void MarovelUpdateChecker::reportCheckResult (const UpdateInfo& info)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        updateInfo = info;
+    }
+
+    postToListeners ([info] (Listener& l) { l.updateCheckFinished (info); });
+}
+
+//==============================================================================
+void MarovelUpdateChecker::performCheck()
+{
+    UpdateInfo info;
+    info.currentVersion = getVersionString();
+
+    const auto serverBaseAddress = getUpdateServerBaseAddress();
+
+    juce::WebInputStream request (juce::URL (serverBaseAddress + "/marovel-version.json"), false);
+    request.withCustomRequestCommand ("GET")
+           .withExtraHeaders ("User-Agent: MarovelReverb-Plugin\r\nAccept: application/json\r\n")
+           .withConnectionTimeout (checkConnectionTimeoutMs)
+           .withNumRedirectsToFollow (maxRedirects);
+
+    ActiveRequest active (*this, request);
+    const auto connected = request.connect (nullptr);
+    const auto status = request.getStatusCode();
+
+    if (connected && ! request.isError() && status == 200)
+    {
+        // One byte more than allowed tells an oversized document from one of exactly the limit.
+        juce::MemoryBlock body;
+        juce::HeapBlock<char> chunk (transferChunkBytes);
+
+        while (! request.isExhausted() && body.getSize() <= (size_t) maxVersionDocumentBytes)
+        {
+            const auto wanted = (int) juce::jmin ((size_t) transferChunkBytes,
+                                                  (size_t) maxVersionDocumentBytes + 1 - body.getSize());
+            const auto received = request.read (chunk.get(), wanted);
+
+            if (received <= 0)
+                break;
+
+            body.append (chunk.get(), (size_t) received);
+        }
+
+        if (request.isError() || body.getSize() > (size_t) maxVersionDocumentBytes)
+            info.errorMessage = invalidAnswerText();
+        else
+            readVersionDocument (body.toString(), serverBaseAddress, info);
+    }
+    else
+    {
+        info.errorMessage = status == 0 ? connectionFailedText() : checkHttpFailureText (status);
+    }
+
+    reportCheckResult (info);
+}
+
+//==============================================================================
+void MarovelUpdateChecker::performDownload()
+{
+    juce::String address, requestedName, expectedSha256;
+    juce::int64 announcedSize = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+        address = updateInfo.downloadUrl;
+        requestedName = updateInfo.installerFileName;
+        expectedSha256 = updateInfo.sha256;
+        announcedSize = updateInfo.size;
+    }
+
+    const auto finish = [this] (bool success, const juce::String& message)
+    {
+        postToListeners ([success, message] (Listener& l) { l.downloadFinished (success, message); });
+    };
+
+    const auto serverBaseAddress = getUpdateServerBaseAddress();
+
+    if (address.isEmpty() || ! isAllowedInstallerAddress (address, serverBaseAddress))
+        return finish (false, noDownloadAddressText());
+
+    const auto folder = getPrivateInstallerFolder();
+
+    if (folder == juce::File())
+        return finish (false, cannotWriteText());
+
+    // A stale installer of the same name goes before the request, so that a failed download
+    // never leaves an older file looking like a fresh one.
+    const auto target = folder.getChildFile (toPlainInstallerFileName (requestedName));
+    jassert (target.getParentDirectory() == folder);
+
+    if (target.exists())
+        target.deleteFile();
+
+    // Redirects are followed here rather than by the network layer, so that every address on
+    // the way is held to the same rule as the first one.
+    std::unique_ptr<juce::WebInputStream> request;
+    int status = 0;
+
+    for (int redirects = 0;; ++redirects)
+    {
+        request = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
+        request->withCustomRequestCommand ("GET")
+                .withConnectionTimeout (downloadConnectionTimeoutMs)
+                .withNumRedirectsToFollow (0);
+
+        {
+            ActiveRequest active (*this, *request);
+            const auto connected = request->connect (nullptr);
+            status = request->getStatusCode();
+
+            // A transfer that broke off after a good status is judged by the completeness
+            // checks below, like any other short body.
+            if (! connected)
+                return finish (false, downloadHttpFailureText (status));
+        }
+
+        if (! isRedirect (status))
+            break;
+
+        const auto location = request->getResponseHeaders()["Location"];
+        const auto next = resolveRedirectAddress (address, location);
+
+        if (redirects >= maxRedirects || location.isEmpty() || ! isAllowedInstallerAddress (next, serverBaseAddress))
+            return finish (false, downloadHttpFailureText (status));
+
+        address = next;
+    }
+
+    if (status != 200)
+        return finish (false, downloadHttpFailureText (status));
+
+    auto output = target.createOutputStream (fileWriteBufferBytes);
+
+    if (output == nullptr || ! output->setPosition (0) || output->truncate().failed())
+        return finish (false, cannotWriteText());
+
+    const auto byteLimit = announcedSize > 0 ? announcedSize : maxUnannouncedInstallerBytes;
+    juce::HeapBlock<char> chunk (transferChunkBytes);
+    juce::int64 total = 0;
+    bool writeFailed = false, overLimit = false, streamFailed = false;
+
+    {
+        ActiveRequest active (*this, *request);
+
+        while (! request->isExhausted())
+        {
+            if (threadShouldExit())
+                break;
+
+            const auto received = request->read (chunk.get(), transferChunkBytes);
+
+            if (received <= 0)
+                break;
+
+            if (! output->write (chunk.get(), (size_t) received))
+            {
+                writeFailed = true;
+                break;
+            }
+
+            total += received;
+
+            if (announcedSize > 0)
+            {
+                const auto fraction = (float) total / (float) announcedSize;
+                postToListeners ([fraction] (Listener& l) { l.downloadProgressChanged (fraction); });
+            }
+
+            if (total > byteLimit)
+            {
+                overLimit = true;
+                break;
+            }
+        }
+
+        streamFailed = request->isError();
+    }
+
+    output->flush();
+    writeFailed = writeFailed || output->getStatus().failed();
+    output.reset();
+
+    const auto announcedByServer = request->getTotalLength();
+    request.reset();
+
+    auto success = ! threadShouldExit() && ! writeFailed && ! overLimit && ! streamFailed
+                && total > 0
+                && (announcedSize <= 0 || total == announcedSize)
+                && (announcedByServer < 0 || total == announcedByServer)
+                && target.existsAsFile() && target.getSize() == total;
+
+    if (success && expectedSha256.isNotEmpty())
+        success = juce::SHA256 (target).toHexString().equalsIgnoreCase (expectedSha256);
+
+    if (! success)
+    {
+        // Whatever arrived is not the installer that was announced; nobody should start it later.
+        target.deleteFile();
+        return finish (false, writeFailed ? cannotWriteText() : incompleteText());
+    }
+
+    if (launcher != nullptr)
+        launcher->launch (target);
+
+    finish (true, {});
+}
+} // namespace marovel::updater
