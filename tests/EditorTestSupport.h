@@ -13,6 +13,16 @@ inline juce::Image snapshot (juce::Component& component)
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
 
+// The image drawn over an opaque colour, as it would appear over the editor.
+inline juce::Image over (const juce::Image& image, juce::Colour background)
+{
+    juce::Image composed (juce::Image::ARGB, image.getWidth(), image.getHeight(), false);
+    juce::Graphics g (composed);
+    g.fillAll (background);
+    g.drawImageAt (image, 0, 0);
+    return composed;
+}
+
 // Writes the image as <build>/test-output/<name>.png.
 inline void writePng (const juce::Image& image, const juce::String& name)
 {
