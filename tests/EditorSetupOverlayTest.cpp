@@ -168,11 +168,13 @@ TEST (EditorSetupOverlay, RefusedDownloadClickLeavesTheButtonUsable)
     // knows of none (no check ran here), so it refuses the download.
     f.overlay.updateCheckFinished (checkResult (true, "1.2.0", ""));
     ASSERT_TRUE (update.isVisible());
-    ASSERT_FALSE (marovel::updater::MarovelUpdateChecker::getInstance().isThreadRunning());
+    auto& checker = marovel::updater::MarovelUpdateChecker::getInstance();
+    ASSERT_FALSE (checker.isThreadRunning());
+    ASSERT_FALSE (checker.getUpdateInfo().updateAvailable);
 
     update.onClick();
 
-    EXPECT_FALSE (marovel::updater::MarovelUpdateChecker::getInstance().isThreadRunning());
+    EXPECT_FALSE (checker.isThreadRunning());
     EXPECT_TRUE (update.isEnabled());
     EXPECT_TRUE (update.isVisible());
 }
