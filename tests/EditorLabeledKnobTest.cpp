@@ -1,4 +1,8 @@
+#include "EditorTestSupport.h"
+
 #include "editor/LabeledKnob.h"
+#include "editor/MarovelLookAndFeel.h"
+#include "editor/Palette.h"
 #include "editor/ValueTexts.h"
 #include "plugin/PluginProcessor.h"
 
@@ -78,4 +82,44 @@ TEST (EditorLabeledKnob, LayoutGivesCaptionAndValueTheirRowsAndCentresASquareKno
         EXPECT_EQ (knob.valueLabel.getBounds(), c.value) << c.width << "x" << c.height;
         EXPECT_EQ (knob.slider.getBounds(), c.slider) << c.width << "x" << c.height;
     }
+}
+
+TEST (EditorLabeledKnob, WritesSnapshotForInspection)
+{
+    MarovelAudioProcessor processor;
+    auto& state = processor.parameters;
+    MarovelLookAndFeel lookAndFeel;
+
+    juce::Component row;
+    row.setLookAndFeel (&lookAndFeel);
+    row.setSize (5 * 90, 120);
+
+    const struct { const char* caption; int tone; LabeledKnob::ValueText text; bool bipolar; const char* id; float value; } knobs[] = {
+        { "Decay", 0, formatPercent, false, "a_decay", 0.7f },
+        { "Pan", 1, formatPan, true, "b_pan", 0.3f },
+        { "Output", 2, formatDecibels, false, "master_level", 0.5f },
+        { "Oct level", 3, formatPercent, false, "a_oct_level", 0.6f },
+        { "Low cut", 0, formatFrequency, false, "a_lowcut", 0.4f },
+    };
+
+    juce::OwnedArray<LabeledKnob> owned;
+    for (const auto& k : knobs)
+    {
+        setRealValue (state, k.id, k.value);
+        auto* knob = owned.add (new LabeledKnob (k.caption, k.tone, k.text, k.bipolar));
+        knob->attach (state, k.id);
+        knob->setBounds (owned.size() * 90 - 85, 5, 80, 110);
+        row.addAndMakeVisible (knob);
+    }
+
+    juce::Image image (juce::Image::ARGB, row.getWidth(), row.getHeight(), false);
+    {
+        juce::Graphics g (image);
+        g.fillAll (palette::panel);
+        row.paintEntireComponent (g, false);
+    }
+    editortest::writePng (image, "knobs");
+    EXPECT_EQ (owned[2]->valueLabel.getText(), "-6.0 dB");
+
+    row.setLookAndFeel (nullptr);
 }
