@@ -10,55 +10,80 @@ namespace
 {
 // On Linux JUCE hands back a typeface object even for bytes FreeType cannot
 // read; such a face has no family name and draws nothing, so it counts as none.
-juce::Typeface::Ptr typefaceFromMemory (const void* data, size_t size)
+juce::Typeface::Ptr typefaceFromMemory (const void* data, int size)
 {
-    if (data == nullptr || size == 0)
+    if (data == nullptr || size <= 0)
         return nullptr;
 
-    auto typeface = juce::Typeface::createSystemTypefaceFor (data, size);
+    auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
     return (typeface != nullptr && typeface->getName().isNotEmpty()) ? typeface : nullptr;
 }
 
-struct UbuntuFaces
+// The decoded faces, made on first use and released with JUCE's other
+// shutdown-time objects when the application ends (like JUCE's own typeface
+// cache), so that their glyph caches are gone before leak checks run.
+class EmbeddedTypefaces : private juce::DeletedAtShutdown
 {
-    juce::Typeface::Ptr regular, bold;
+public:
+    EmbeddedTypefaces() = default;
+    ~EmbeddedTypefaces() override { clearSingletonInstance(); }
+
+    juce::Typeface::Ptr rokkitt()
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! rokkittMade)
+        {
+           #if MAROVEL_HAS_BINARY_DATA
+            rokkittBlack = typefaceFromMemory (MarovelBinaryData::RokkittBlack_ttf,
+                                               MarovelBinaryData::RokkittBlack_ttfSize);
+           #endif
+            rokkittMade = true;
+        }
+
+        return rokkittBlack;
+    }
+
+    // Both Ubuntu faces are made together, whichever is asked for first.
+    juce::Typeface::Ptr ubuntu (bool bold)
+    {
+        const juce::ScopedLock sl (lock);
+
+        if (! ubuntuMade)
+        {
+           #if MAROVEL_HAS_BINARY_DATA
+            ubuntuRegular = typefaceFromMemory (MarovelBinaryData::UbuntuRegular_ttf,
+                                                MarovelBinaryData::UbuntuRegular_ttfSize);
+            ubuntuBold = typefaceFromMemory (MarovelBinaryData::UbuntuBold_ttf,
+                                             MarovelBinaryData::UbuntuBold_ttfSize);
+           #endif
+            ubuntuMade = true;
+        }
+
+        return bold ? ubuntuBold : ubuntuRegular;
+    }
+
+    JUCE_DECLARE_SINGLETON (EmbeddedTypefaces, false)
+
+private:
+    juce::CriticalSection lock;
+    juce::Typeface::Ptr rokkittBlack, ubuntuRegular, ubuntuBold;
+    bool rokkittMade = false, ubuntuMade = false;
+
+    JUCE_DECLARE_NON_COPYABLE (EmbeddedTypefaces)
 };
 
-const UbuntuFaces& ubuntuFaces()
-{
-    static const UbuntuFaces faces = []
-    {
-        UbuntuFaces made;
-       #if MAROVEL_HAS_BINARY_DATA
-        made.regular = typefaceFromMemory (MarovelBinaryData::UbuntuRegular_ttf,
-                                           (size_t) MarovelBinaryData::UbuntuRegular_ttfSize);
-        made.bold = typefaceFromMemory (MarovelBinaryData::UbuntuBold_ttf,
-                                        (size_t) MarovelBinaryData::UbuntuBold_ttfSize);
-       #endif
-        return made;
-    }();
-    return faces;
-}
+JUCE_IMPLEMENT_SINGLETON (EmbeddedTypefaces)
 } // namespace
 
 juce::Typeface::Ptr getRokkittTypeface()
 {
-    static const juce::Typeface::Ptr face = []() -> juce::Typeface::Ptr
-    {
-       #if MAROVEL_HAS_BINARY_DATA
-        return typefaceFromMemory (MarovelBinaryData::RokkittBlack_ttf,
-                                   (size_t) MarovelBinaryData::RokkittBlack_ttfSize);
-       #else
-        return nullptr;
-       #endif
-    }();
-    return face;
+    return EmbeddedTypefaces::getInstance()->rokkitt();
 }
 
 juce::Typeface::Ptr getUbuntuTypeface (bool bold)
 {
-    const auto& faces = ubuntuFaces();
-    return bold ? faces.bold : faces.regular;
+    return EmbeddedTypefaces::getInstance()->ubuntu (bold);
 }
 
 juce::Font getRokkittFont (float height)

@@ -3,7 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 // The editor's three embedded typefaces. Each is decoded from the program's
-// binary data once per process, on first use (thread-safe), and kept until exit;
+// binary data once, on first use (thread-safe), and kept until JUCE shuts down;
 // later calls only build a font on the cached typeface at the asked height.
 
 // "Rokkitt Black" at the given height.
