@@ -49,7 +49,7 @@ void LabeledKnob::attach (juce::AudioProcessorValueTreeState& state, const juce:
 void LabeledKnob::setTone (int tone)
 {
     slider.getProperties().set (componentprops::tone, tone);
-    slider.repaint();
+    repaint();
 }
 
 void LabeledKnob::showValue()
