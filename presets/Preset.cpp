@@ -86,16 +86,12 @@ bool nestsTooDeeply (const juce::String& text)
         const auto c = p.getAndAdvance();
         if (openQuote != 0)
         {
-            if (c == '\\')
-            {
-                if (p.isEmpty())
-                    break;
-                ++p;
-            }
+            // getAndAdvance, unlike ++, stops at the terminator even after
+            // a broken UTF-8 sequence.
+            if (c == '\\' && ! p.isEmpty())
+                p.getAndAdvance();
             else if (c == openQuote)
-            {
                 openQuote = 0;
-            }
         }
         else if (c == '"' || c == '\'')
         {
