@@ -40,9 +40,6 @@ public:
     void handleMidiMessage (const juce::MidiMessage& message);
     // Called from processBlock only, after the block's MIDI: the parameter hand-over.
     void pushParametersToEngine();
-    // Called by handleMidiMessage only: Program Change 0 to 11 recalls that
-    // factory preset, 12 and up the user preset file at (program - 12).
-    void recallProgram (int program);
 
     juce::AudioProcessorValueTreeState parameters;
     DualReverbEngine engine;
@@ -74,6 +71,9 @@ private:
 
     EngineParameterValues lookUpEngineValues (const char* prefix) const;
     void lookUpMidiTargets();
+    // Called by handleMidiMessage only: Program Change 0 to 11 recalls that
+    // factory preset, 12 and up the user preset file at (program - 12).
+    void recallProgram (int program);
     EngineParameters readEngineParameters (const EngineParameterValues& values, float tail) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarovelAudioProcessor)
