@@ -43,7 +43,8 @@ TEST (Preset, CapturedValuesSurviveTextFileAndApplyAndLeaveTheOtherFourAlone)
         const auto sourceValues = snapshotParameters (source);
         const auto targetValuesBefore = snapshotParameters (target);
 
-        auto captured = Preset::fromParameters ("Round \"trip\" \xc3\xbc \\ / " + juce::String (round), source);
+        const auto name = juce::String (juce::CharPointer_UTF8 ("Round \"trip\" \xc3\xbc \\ / ")) + juce::String (round);
+        auto captured = Preset::fromParameters (name, source);
         EXPECT_EQ (captured.engineA.tail, 0.5f);
         EXPECT_EQ (captured.engineB.tail, 0.5f);
         captured.engineA.tail = unit (random);  // not a parameter, but kept in files
