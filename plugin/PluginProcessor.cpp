@@ -16,6 +16,7 @@ MarovelAudioProcessor::MarovelAudioProcessor()
     routingValue = parameters.getRawParameterValue (paramids::routing);
     masterBypassValue = parameters.getRawParameterValue (paramids::masterBypass);
     masterLevelValue = parameters.getRawParameterValue (paramids::masterLevel);
+    lookUpMidiTargets();
 }
 
 MarovelAudioProcessor::~MarovelAudioProcessor() = default;

@@ -59,7 +59,21 @@ private:
     std::atomic<float>* masterBypassValue = nullptr;
     std::atomic<float>* masterLevelValue = nullptr;
 
+    // The MIDI map, by controller number, and the channel setting, looked up
+    // once here so that a Control Change builds no ID strings.
+    struct ControllerTarget
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        bool isSwitch = false;
+    };
+    std::array<ControllerTarget, 128> controllerTargets {};
+    std::atomic<float>* midiChannelValue = nullptr;
+
     EngineParameterValues lookUpEngineValues (const char* prefix) const;
+    void lookUpMidiTargets();
+    // Called by handleMidiMessage only: Program Change 0 to 11 recalls that
+    // factory preset, 12 and up the user preset file at (program - 12).
+    void recallProgram (int program);
     EngineParameters readEngineParameters (const EngineParameterValues& values, float tail) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MarovelAudioProcessor)

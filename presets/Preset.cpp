@@ -1,0 +1,326 @@
+#include "presets/Preset.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+// Only JSON text, files and the presets folder live here, so that the preset
+// reader builds with juce_core alone; capturing and applying parameters are in
+// PresetParameters.cpp.
+
+namespace
+{
+// JSON numbers are doubles. Narrowing one that is beyond the float range gives
+// an infinity (the parameter range clamps it when applied) instead of the
+// undefined behaviour of a plain cast.
+float toFloat (const juce::var& value)
+{
+    const auto d = static_cast<double> (value);
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    if (d > largest)
+        return std::numeric_limits<float>::infinity();
+    if (d < -largest)
+        return -std::numeric_limits<float>::infinity();
+    return (float) d;
+}
+
+// As juce::var converts to int, but saturating instead of overflowing on huge numbers.
+std::int32_t toInt (const juce::var& value)
+{
+    if (! value.isDouble())
+        return static_cast<int> (value);
+    const auto d = static_cast<double> (value);
+    if (std::isnan (d))
+        return 0;
+    return (std::int32_t) juce::jlimit ((double) std::numeric_limits<std::int32_t>::min(),
+                                        (double) std::numeric_limits<std::int32_t>::max(), d);
+}
+
+// The object behind a JSON value, or null. juce::var::isObject() is also true
+// for arrays, so only a DynamicObject counts.
+juce::DynamicObject* asJsonObject (const juce::var& value)
+{
+    return value.getDynamicObject();
+}
+
+// Each reads `key` into `field` only when the object has it.
+void read (const juce::DynamicObject& object, const char* key, float& field)
+{
+    if (object.hasProperty (key))
+        field = toFloat (object.getProperty (key));
+}
+
+void read (const juce::DynamicObject& object, const char* key, std::int32_t& field)
+{
+    if (object.hasProperty (key))
+        field = toInt (object.getProperty (key));
+}
+
+void read (const juce::DynamicObject& object, const char* key, bool& field)
+{
+    if (object.hasProperty (key))
+        field = static_cast<bool> (object.getProperty (key));
+}
+
+void read (const juce::DynamicObject& object, const char* key, juce::String& field)
+{
+    if (object.hasProperty (key))
+        field = object.getProperty (key).toString();
+}
+
+// JUCE's JSON parser recurses once per nesting level, so a file of a million
+// '[' (well inside the size limit) would overflow the stack of the thread that
+// reads it. A preset is three levels deep; a deeper text is refused unparsed.
+// Brackets inside strings do not count; strings open with either quote, as in
+// JUCE's parser, and end at the same quote or at the end of the text.
+constexpr int maxJsonNesting = 64;
+
+bool nestsTooDeeply (const juce::String& text)
+{
+    int depth = 0;
+    juce::juce_wchar openQuote = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (openQuote != 0)
+        {
+            // getAndAdvance, unlike ++, stops at the terminator even after
+            // a broken UTF-8 sequence.
+            if (c == '\\' && ! p.isEmpty())
+                p.getAndAdvance();
+            else if (c == openQuote)
+                openQuote = 0;
+        }
+        else if (c == '"' || c == '\'')
+        {
+            openQuote = c;
+        }
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maxJsonNesting)
+                return true;
+        }
+        else if (c == '}' || c == ']')
+        {
+            --depth;
+        }
+    }
+    return false;
+}
+
+std::filesystem::path toPath (const juce::File& file)
+{
+    return std::filesystem::path (file.getFullPathName().toStdString());
+}
+
+// Follows links. A FIFO, device or socket is not a regular file: opening one
+// could block for good.
+bool isRegularFile (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file (toPath (file), error) && ! error;
+}
+} // namespace
+
+void PresetEngine::toJson (const PresetEngine& engine, juce::DynamicObject& object)
+{
+    object.setProperty ("enabled", engine.enabled);
+    object.setProperty ("algo", (int) engine.algo);
+    object.setProperty ("decay", (double) engine.decay);
+    object.setProperty ("pot1", (double) engine.pot1);
+    object.setProperty ("pot2", (double) engine.pot2);
+    object.setProperty ("wet", (double) engine.wet);
+    object.setProperty ("dry", (double) engine.dry);
+    object.setProperty ("predelay", (double) engine.predelay);
+    object.setProperty ("damping", (double) engine.damping);
+    object.setProperty ("lowcut", (double) engine.lowcut);
+    object.setProperty ("highcut", (double) engine.highcut);
+    object.setProperty ("tail", (double) engine.tail);
+    object.setProperty ("pan", (double) engine.pan);
+    object.setProperty ("ext_feedback", (double) engine.ext_feedback);
+    object.setProperty ("ext_lowend", (double) engine.ext_lowend);
+
+    auto octave = std::make_unique<juce::DynamicObject>();
+    octave->setProperty ("enabled", engine.octave.enabled);
+    octave->setProperty ("mode", (int) engine.octave.mode);
+    octave->setProperty ("level", (double) engine.octave.level);
+    octave->setProperty ("dry", (double) engine.octave.dry);
+    octave->setProperty ("feedback", (double) engine.octave.feedback);
+    object.setProperty ("octave", juce::var (octave.release()));
+}
+
+void PresetEngine::fromJson (const juce::var& value, PresetEngine& engine)
+{
+    const auto* object = asJsonObject (value);
+    if (object == nullptr)
+        return;
+
+    read (*object, "enabled", engine.enabled);
+    read (*object, "algo", engine.algo);
+    read (*object, "decay", engine.decay);
+    read (*object, "pot1", engine.pot1);
+    read (*object, "pot2", engine.pot2);
+    read (*object, "wet", engine.wet);
+    read (*object, "dry", engine.dry);
+
+    // Older files hold one "mix" instead of "wet" and "dry": the first half
+    // raises the wet level at full dry, the second half lowers the dry level.
+    if (! object->hasProperty ("wet") && ! object->hasProperty ("dry") && object->hasProperty ("mix"))
+    {
+        const float mix = toFloat (object->getProperty ("mix"));
+        if (mix <= 0.5f)
+        {
+            engine.wet = 2.0f * mix;
+            engine.dry = 1.0f;
+        }
+        else
+        {
+            engine.wet = 1.0f;
+            engine.dry = 2.0f * (1.0f - mix);
+        }
+    }
+
+    read (*object, "predelay", engine.predelay);
+    read (*object, "damping", engine.damping);
+    read (*object, "lowcut", engine.lowcut);
+    read (*object, "highcut", engine.highcut);
+    read (*object, "tail", engine.tail);
+    read (*object, "pan", engine.pan);
+    read (*object, "ext_feedback", engine.ext_feedback);
+    read (*object, "ext_lowend", engine.ext_lowend);
+
+    if (const auto* octave = asJsonObject (object->getProperty ("octave")))
+    {
+        read (*octave, "enabled", engine.octave.enabled);
+        read (*octave, "mode", engine.octave.mode);
+        read (*octave, "level", engine.octave.level);
+        read (*octave, "dry", engine.octave.dry);
+        read (*octave, "feedback", engine.octave.feedback);
+    }
+}
+
+juce::String Preset::toJson (const Preset& preset)
+{
+    auto root = std::make_unique<juce::DynamicObject>();
+    root->setProperty ("device", "Marovel Reverb Corvane Series");
+    root->setProperty ("version", "1.0");
+    root->setProperty ("name", preset.name);
+    root->setProperty ("author", preset.author);
+    root->setProperty ("description", preset.description);
+    root->setProperty ("routing", (int) preset.routing);
+    root->setProperty ("spillover", preset.spillover);
+    root->setProperty ("masterLevel", (double) preset.masterLevel);
+
+    auto engineA = std::make_unique<juce::DynamicObject>();
+    PresetEngine::toJson (preset.engineA, *engineA);
+    root->setProperty ("engineA", juce::var (engineA.release()));
+
+    auto engineB = std::make_unique<juce::DynamicObject>();
+    PresetEngine::toJson (preset.engineB, *engineB);
+    root->setProperty ("engineB", juce::var (engineB.release()));
+
+    return juce::JSON::toString (juce::var (root.release()), true, 15);
+}
+
+bool Preset::fromJson (const juce::String& text, Preset& preset)
+{
+    if (nestsTooDeeply (text))
+        return false;
+
+    const auto parsed = juce::JSON::parse (text);
+    const auto* object = asJsonObject (parsed);
+    if (object == nullptr)
+        return false;
+
+    read (*object, "name", preset.name);
+    read (*object, "author", preset.author);
+    read (*object, "description", preset.description);
+    read (*object, "routing", preset.routing);
+    read (*object, "spillover", preset.spillover);
+    read (*object, "masterLevel", preset.masterLevel);
+    if (object->hasProperty ("engineA"))
+        PresetEngine::fromJson (object->getProperty ("engineA"), preset.engineA);
+    if (object->hasProperty ("engineB"))
+        PresetEngine::fromJson (object->getProperty ("engineB"), preset.engineB);
+    return true;
+}
+
+bool Preset::saveToFile (const Preset& preset, const juce::File& file)
+{
+    const auto text = toJson (preset);
+    const auto numBytes = text.getNumBytesAsUTF8();
+
+    const auto folder = file.getParentDirectory();
+    if (! folder.isDirectory())
+        return false;
+
+    // A dot-file, so that Program Change never counts it while it exists.
+    const auto temporary = folder.getNonexistentChildFile ("." + file.getFileName(), ".tmp", false);
+
+    bool complete = false;
+    {
+        juce::FileOutputStream stream (temporary);
+        if (stream.failedToOpen())
+            return false;
+        complete = stream.write (text.toRawUTF8(), numBytes);
+        stream.flush();
+        complete = complete && stream.getStatus().wasOk();
+    }
+    // The stream's status misses a short write (a full disk or a size limit
+    // lets part of the buffer through without an error), so the size decides.
+    complete = complete && temporary.getSize() == (juce::int64) numBytes;
+
+    // rename() replaces the target in one step; juce::File::moveFileTo deletes
+    // it first, which would leave a moment, or after a failure for good, with
+    // no preset at all.
+    std::error_code error;
+    if (complete)
+        std::filesystem::rename (toPath (temporary), toPath (file), error);
+
+    if (! complete || error)
+    {
+        temporary.deleteFile();
+        return false;
+    }
+    return true;
+}
+
+bool Preset::loadFromFile (const juce::File& file, Preset& preset)
+{
+    if (! isRegularFile (file) || file.getSize() > maxFileBytes)
+        return false;
+    return fromJson (file.loadFileAsString(), preset);
+}
+
+juce::File getUserPresetsFolder()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                            .getChildFile ("Brivo Diderez")
+                            .getChildFile ("Marovel")
+                            .getChildFile ("Presets");
+    if (! folder.exists())
+        folder.createDirectory();
+    return folder;
+}
+
+juce::Array<juce::File> findUserPresetFiles (const juce::File& folder)
+{
+    juce::Array<juce::File> presetFiles;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes))
+    {
+        const auto name = file.getFileName();
+        if (! name.startsWithChar ('.') && name.endsWithIgnoreCase (Preset::fileExtension) && isRegularFile (file))
+            presetFiles.add (file);
+    }
+
+    // Names equal but for case (possible on Linux) fall back to a case-sensitive
+    // comparison, so the order never depends on the listing.
+    std::sort (presetFiles.begin(), presetFiles.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        const auto order = a.getFileName().compareIgnoreCase (b.getFileName());
+        return order != 0 ? order < 0 : a.getFileName().compare (b.getFileName()) < 0;
+    });
+    return presetFiles;
+}
