@@ -10,13 +10,20 @@ out="$2"
 rm -rf "$out"
 mkdir -p "$out/home"
 export HOME="$out/home"
-export JACK_DEFAULT_SERVER="marovel-e2e-$$"
+# One fixed server name: JACK keeps at most 8 servers in its shared registry,
+# and a fixed name lets a new run take over the slot of one that died.
+export JACK_DEFAULT_SERVER="marovel-e2e-test"
 export JACK_NO_AUDIO_RESERVATION=1
 
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    # Politely first, so jackd can remove itself from JACK's shared registry.
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do
+        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; for f in "$out"/*.log; do echo "--- $f"; tail -20 "$f"; done; exit 1; }
