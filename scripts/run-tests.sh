@@ -23,9 +23,10 @@ done
 export DISPLAY="$display"
 
 status=0
-(cd "$build" && ctest --output-on-failure -j "$(nproc)") || status=$?
+# The preset reader's fuzz target: a short, bounded run (its own clang build).
+FUZZ_JOBS="${FUZZ_JOBS:-$(nproc)}" bash "$root/scripts/run-fuzz.sh" > "$build/fuzz.log" 2>&1 \
+    || { status=$?; echo "The preset reader's fuzz run failed:"; tail -40 "$build/fuzz.log"; }
+grep -E "^(stat::number_of_executed_units|Done)" "$build/fuzz.log" || true
 
-if [ -x "$root/scripts/run-fuzz.sh" ] || [ -f "$root/scripts/run-fuzz.sh" ]; then
-    bash "$root/scripts/run-fuzz.sh" || status=$?
-fi
+(cd "$build" && ctest --output-on-failure -j "$(nproc)") || status=$?
 exit "$status"
