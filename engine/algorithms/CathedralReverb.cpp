@@ -7,6 +7,8 @@
 
 namespace
 {
+// Smoothing time constants in seconds, in the order of ControlValues.
+constexpr ControlValues smoothingTimes { 0.020000001f, 0.05f, 0.05f, 0.030000001f, 0.020000001f, 0.020000001f, 0.080000006f };
 constexpr float allpassGain = 0.5f;
 
 // A fixed output tap: a linear read at an integer offset (the read clamps it).
@@ -76,13 +78,8 @@ float CathedralTank::process (float x, float modulatedDelay) noexcept
 void CathedralReverb::prepare (float newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
-    decayTarget = 0.678979f;  // 0.7 * 0.96997
-    rateTarget = 0.3f;
-    depthTarget = 0.5f;
-    dampingTarget = 0.15f;
-    wetTarget = 0.45f;
-    dryTarget = 1.0f;
-    predelayTarget = sampleRate * 0.025f;
+    // Decay 0.7 through the setter's 0.96997 scale; pre-delay 25 ms.
+    controls.target = { 0.678979f, 0.3f, 0.5f, 0.15f, 0.45f, 1.0f, sampleRate * 0.025f };
 
     const auto at32k = [this] (int n) { return toSamples32k (n, sampleRate); };
     const auto at48k = [this] (int n) { return toSamples48k (n, sampleRate); };
@@ -105,13 +102,7 @@ void CathedralReverb::prepare (float newSampleRate) noexcept
     }
     lfoRight.phase += 1.5707964f;
 
-    decaySmoother.prepare (sampleRate, 0.020000001f, decayTarget);
-    rateSmoother.prepare (sampleRate, 0.05f, rateTarget);
-    depthSmoother.prepare (sampleRate, 0.05f, depthTarget);
-    dampingSmoother.prepare (sampleRate, 0.030000001f, dampingTarget);
-    wetSmoother.prepare (sampleRate, 0.020000001f, wetTarget);
-    drySmoother.prepare (sampleRate, 0.020000001f, dryTarget);
-    predelaySmoother.prepare (sampleRate, 0.080000006f, predelayTarget);
+    controls.prepare (sampleRate, smoothingTimes);
 
     modDelayLeft = at32k (2341);
     modDelayRight = at32k (2667);
@@ -131,13 +122,8 @@ void CathedralReverb::prepare (float newSampleRate) noexcept
 
 void CathedralReverb::process (float inL, float inR, float& outL, float& outR) noexcept
 {
-    const float g = decaySmoother.next (decayTarget);
-    const float r = rateSmoother.next (rateTarget);
-    const float m = depthSmoother.next (depthTarget);
-    const float d = dampingSmoother.next (dampingTarget);
-    const float w = wetSmoother.next (wetTarget);
-    const float y = drySmoother.next (dryTarget);
-    const float p = predelaySmoother.next (predelayTarget);
+    const auto v = controls.next();
+    const float g = v.decay, r = v.pot1, m = v.pot2, d = v.damping, w = v.wet, y = v.dry, p = v.predelay;
 
     lfoLeft.setFrequency (r);
     lfoRight.setFrequency (r);
@@ -174,10 +160,10 @@ void CathedralReverb::process (float inL, float inR, float& outL, float& outR) n
     outR = sumR * w + y * inR;
 }
 
-void CathedralReverb::setDecay (float x) noexcept { decayTarget = 0.96997f * clampUnit (x); }
-void CathedralReverb::setPot1 (float x) noexcept { rateTarget = squaredLfoRateHz (clampUnit (x)); }
-void CathedralReverb::setPot2 (float x) noexcept { x = clampUnit (x); depthTarget = 2.0f * x * x; }
-void CathedralReverb::setWet (float x) noexcept { wetTarget = clampUnit (x); }
-void CathedralReverb::setDry (float x) noexcept { dryTarget = clampUnit (x); }
-void CathedralReverb::setPredelay (float x) noexcept { predelayTarget = squaredPredelaySamples (clampUnit (x), sampleRate); }
-void CathedralReverb::setDamping (float x) noexcept { dampingTarget = clampUnit (x); }
+void CathedralReverb::setDecay (float x) noexcept { controls.target.decay = 0.96997f * clampUnit (x); }
+void CathedralReverb::setPot1 (float x) noexcept { controls.target.pot1 = squaredLfoRateHz (clampUnit (x)); }
+void CathedralReverb::setPot2 (float x) noexcept { x = clampUnit (x); controls.target.pot2 = 2.0f * x * x; }
+void CathedralReverb::setWet (float x) noexcept { controls.target.wet = clampUnit (x); }
+void CathedralReverb::setDry (float x) noexcept { controls.target.dry = clampUnit (x); }
+void CathedralReverb::setPredelay (float x) noexcept { controls.target.predelay = squaredPredelaySamples (clampUnit (x), sampleRate); }
+void CathedralReverb::setDamping (float x) noexcept { controls.target.damping = clampUnit (x); }

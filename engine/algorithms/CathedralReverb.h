@@ -4,6 +4,7 @@
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/OnePole.h"
+#include "engine/dsp/SmoothedControls.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -75,15 +76,9 @@ struct CathedralReverb
     CathedralTank tankRight;
     Lfo lfoLeft;
     Lfo lfoRight;
-    OnePoleSmoother decaySmoother, rateSmoother, depthSmoother, dampingSmoother,
-                    wetSmoother, drySmoother, predelaySmoother;
-    float decayTarget = 0.68f;       // tank feedback gain
-    float rateTarget = 0.3f;         // LFO Hz
-    float depthTarget = 0.5f;        // milliseconds of delay swing
-    float dampingTarget = 0.15f;
-    float wetTarget = 0.45f;
-    float dryTarget = 1.0f;
-    float predelayTarget = 1200.0f;  // samples
+    // Control targets as constructed, each smoothed per sample
+    // (decay: tank feedback gain, pot1: LFO Hz, pot2: milliseconds of delay swing, predelay: samples).
+    SmoothedControls controls { { 0.68f, 0.3f, 0.5f, 0.15f, 0.45f, 1.0f, 1200.0f } };
 
     // Offsets in samples; the values below are those of a constructed object,
     // prepare derives them from their 32768 Hz lengths.

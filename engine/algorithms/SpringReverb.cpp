@@ -7,6 +7,8 @@
 
 namespace
 {
+// Smoothing time constants in seconds, in the order of ControlValues.
+constexpr ControlValues smoothingTimes { 0.020000001f, 0.05f, 0.05f, 0.030000001f, 0.020000001f, 0.020000001f, 0.080000006f };
 constexpr float tankAllpassGain = 0.5996f;
 constexpr float dispersionGain = -0.5996f;
 constexpr int dispersionLengthsLeft[SpringReverb::dispersionStages] = { 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6 };
@@ -34,13 +36,7 @@ void SpringTank<N>::prepare (int allpass1Length, int allpass2Length, float sampl
 void SpringReverb::prepare (float newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
-    decayTarget = 0.7f;
-    rateTarget = 0.3f;
-    depthTarget = 0.2f;
-    dampingTarget = 0.5f;
-    wetTarget = 0.4f;
-    dryTarget = 1.0f;
-    predelayTarget = sampleRate * 0.005f;
+    controls.target = { 0.7f, 0.3f, 0.2f, 0.5f, 0.4f, 1.0f, sampleRate * 0.005f };
 
     tankRight.prepare (404, 967, sampleRate);
     tankLeft.prepare (608, 893, sampleRate);
@@ -62,13 +58,7 @@ void SpringReverb::prepare (float newSampleRate) noexcept
     }
     lfoRight.phase += 1.5707964f;  // the right side leads by a quarter cycle
 
-    decaySmoother.prepare (sampleRate, 0.020000001f, decayTarget);
-    rateSmoother.prepare (sampleRate, 0.05f, rateTarget);
-    depthSmoother.prepare (sampleRate, 0.05f, depthTarget);
-    dampingSmoother.prepare (sampleRate, 0.030000001f, dampingTarget);
-    wetSmoother.prepare (sampleRate, 0.020000001f, wetTarget);
-    drySmoother.prepare (sampleRate, 0.020000001f, dryTarget);
-    predelaySmoother.prepare (sampleRate, 0.080000006f, predelayTarget);
+    controls.prepare (sampleRate, smoothingTimes);
 
     crossDelayRight = toSamples32k (1445, sampleRate);
     crossDelayLeft = toSamples32k (1013, sampleRate);
@@ -76,13 +66,8 @@ void SpringReverb::prepare (float newSampleRate) noexcept
 
 void SpringReverb::process (float inL, float inR, float& outL, float& outR) noexcept
 {
-    const float g = decaySmoother.next (decayTarget);
-    const float r = rateSmoother.next (rateTarget);
-    const float m = depthSmoother.next (depthTarget);
-    const float d = dampingSmoother.next (dampingTarget);
-    const float w = wetSmoother.next (wetTarget);
-    const float y = drySmoother.next (dryTarget);
-    const float p = predelaySmoother.next (predelayTarget);
+    const auto v = controls.next();
+    const float g = v.decay, r = v.pot1, m = v.pot2, d = v.damping, w = v.wet, y = v.dry, p = v.predelay;
 
     lfoLeft.setFrequency (r);
     lfoRight.setFrequency (r);
@@ -112,10 +97,10 @@ void SpringReverb::process (float inL, float inR, float& outL, float& outR) noex
     outR = (0.15f * m * lR + 1.0f) * sR * w * 0.5f + y * inR;
 }
 
-void SpringReverb::setDecay (float x) noexcept { decayTarget = 0.45f * clampUnit (x) + 0.5f; }
-void SpringReverb::setPot1 (float x) noexcept { rateTarget = squaredLfoRateHz (clampUnit (x)); }
-void SpringReverb::setPot2 (float x) noexcept { x = clampUnit (x); depthTarget = x * x; }
-void SpringReverb::setWet (float x) noexcept { wetTarget = clampUnit (x); }
-void SpringReverb::setDry (float x) noexcept { dryTarget = clampUnit (x); }
-void SpringReverb::setPredelay (float x) noexcept { predelayTarget = squaredPredelaySamples (clampUnit (x), sampleRate); }
-void SpringReverb::setDamping (float x) noexcept { dampingTarget = clampUnit (x); }
+void SpringReverb::setDecay (float x) noexcept { controls.target.decay = 0.45f * clampUnit (x) + 0.5f; }
+void SpringReverb::setPot1 (float x) noexcept { controls.target.pot1 = squaredLfoRateHz (clampUnit (x)); }
+void SpringReverb::setPot2 (float x) noexcept { x = clampUnit (x); controls.target.pot2 = x * x; }
+void SpringReverb::setWet (float x) noexcept { controls.target.wet = clampUnit (x); }
+void SpringReverb::setDry (float x) noexcept { controls.target.dry = clampUnit (x); }
+void SpringReverb::setPredelay (float x) noexcept { controls.target.predelay = squaredPredelaySamples (clampUnit (x), sampleRate); }
+void SpringReverb::setDamping (float x) noexcept { controls.target.damping = clampUnit (x); }

@@ -4,6 +4,7 @@
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/OnePole.h"
+#include "engine/dsp/SmoothedControls.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -49,15 +50,9 @@ struct SpringReverb
     DelayLine<32768> predelayRight;
     Lfo lfoLeft;
     Lfo lfoRight;
-    OnePoleSmoother decaySmoother, rateSmoother, depthSmoother, dampingSmoother,
-                    wetSmoother, drySmoother, predelaySmoother;
-    float decayTarget = 0.7f;       // loop gain per pass
-    float rateTarget = 0.3f;        // LFO Hz
-    float depthTarget = 0.2f;
-    float dampingTarget = 0.5f;
-    float wetTarget = 0.4f;
-    float dryTarget = 1.0f;
-    float predelayTarget = 240.0f;  // samples
+    // Control targets as constructed, each smoothed per sample
+    // (decay: loop gain per pass, pot1: LFO Hz, predelay: samples).
+    SmoothedControls controls { { 0.7f, 0.3f, 0.2f, 0.5f, 0.4f, 1.0f, 240.0f } };
     std::int32_t crossDelayRight = 2117;  // where the right tank reads the left ring
     std::int32_t crossDelayLeft = 1484;   // where the left tank reads the right ring
 
