@@ -272,9 +272,21 @@ TEST (ProcessorAllocation, CounterSeesAllocationsOnThisThreadOnly)
     ScopedAllocationCount counter;
     auto boxed = std::make_unique<int> (1);
     EXPECT_EQ (counter.count(), 1u);
-    std::thread other ([] { auto elsewhere = std::make_unique<int> (2); });
-    other.join();
-    EXPECT_LE (counter.count(), 2u);  // the thread object itself may allocate here, its body does not count
+
+    // Starting a thread costs this thread the same whatever the thread's body
+    // allocates: only the calling thread's allocations are counted.
+    const auto countWhileRunning = [] (int allocationsInBody)
+    {
+        ScopedAllocationCount c;
+        std::thread other ([allocationsInBody]
+        {
+            for (int i = 0; i < allocationsInBody; ++i)
+                auto elsewhere = std::make_unique<int> (i);
+        });
+        other.join();
+        return c.count();
+    };
+    EXPECT_EQ (countWhileRunning (0), countWhileRunning (100));
 }
 
 TEST (ProcessorAllocation, AudioBlocksAllocateNothingAfterPrepare)
