@@ -121,12 +121,16 @@ void expectWetZeroGivesExactlyDry (float sampleRate)
 
 // With depth 0 the LFOs have no effect at all: two rates give identical output.
 template <typename Algorithm>
-void expectDepthZeroMakesRateIrrelevant (float sampleRate)
+void expectDepthZeroMakesRateIrrelevant (float sampleRate, bool rateOnPot1 = true)
 {
     AlgorithmSettings slow, fast;
-    slow.pot2 = fast.pot2 = 0.0f;
-    slow.pot1 = 0.0f;
-    fast.pot1 = 1.0f;
+    float& slowDepth = rateOnPot1 ? slow.pot2 : slow.pot1;
+    float& fastDepth = rateOnPot1 ? fast.pot2 : fast.pot1;
+    float& slowRate = rateOnPot1 ? slow.pot1 : slow.pot2;
+    float& fastRate = rateOnPot1 ? fast.pot1 : fast.pot2;
+    slowDepth = fastDepth = 0.0f;
+    slowRate = 0.0f;
+    fastRate = 1.0f;
     auto a = settledAlgorithm<Algorithm> (sampleRate, slow);
     auto b = settledAlgorithm<Algorithm> (sampleRate, fast);
     const auto input = whiteNoise (int (sampleRate), 3);

@@ -1,4 +1,8 @@
+#include "AlgorithmProbe.h"
 #include "EngineTestSupport.h"
+
+#include "engine/AlgorithmSlots.h"
+#include "engine/algorithms/NotBuiltAlgorithm.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -8,10 +12,13 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // Properties every reverb algorithm must have, run over a table of algorithm
-// types at the rates the engine meets. Adding an algorithm is one row.
+// types at the rates the engine meets. Adding an algorithm is one row, and a
+// built algorithm without a row fails BuiltAlgorithmsAllHaveARow.
 
 using namespace enginetest;
 
@@ -79,19 +86,65 @@ Stereo runAlgorithm (float rate, const Controls& c, int settle, int length, bool
     return run<Algorithm> (rate, c, settle, length, impulse);
 }
 
+// Which pots, if any, set an LFO's depth and rate: with the depth at 0 the
+// rate must make no difference at all.
+enum class Modulation
+{
+    none,              // no LFO worth the check
+    pot1RatePot2Depth,
+    pot2RatePot1Depth,
+};
+
 struct AlgorithmRow
 {
     const char* name;
+    const void* type;  // typeTag<Algorithm>, to find the rows of the built algorithms
     Runner runner;
     float (*predelayMs) (float x);  // the algorithm's pre-delay mapping
+    Modulation modulation;
+    void (*wetZeroGivesExactlyDry) (float rate);
+    void (*allocatesNothing) (float rate);
+    void (*predelayHeldToRingAt192k)();
+    void (*depthZeroMakesRateIrrelevant) (float rate, bool rateOnPot1);
 };
+
+template <typename Algorithm>
+const char typeTag = 0;
+
+template <typename Algorithm>
+void depthZeroMakesRateIrrelevant (float rate, bool rateOnPot1)
+{
+    algorithm_probe::expectDepthZeroMakesRateIrrelevant<Algorithm> (rate, rateOnPot1);
+}
+
+template <typename Algorithm>
+AlgorithmRow row (const char* name, float (*predelayMs) (float), Modulation modulation)
+{
+    return { name, &typeTag<Algorithm>, &runAlgorithm<Algorithm>, predelayMs, modulation,
+             &algorithm_probe::expectWetZeroGivesExactlyDry<Algorithm>,
+             &algorithm_probe::expectNoAllocationAfterConstruction<Algorithm>,
+             &algorithm_probe::expectPredelayHeldToRingAt192k<Algorithm>,
+             &depthZeroMakesRateIrrelevant<Algorithm> };
+}
 
 float squareLawUpTo300Ms (float x) { return x * x * 300.0f; }
 
 const AlgorithmRow algorithmRows[] = {
-    { "Spring", &runAlgorithm<SpringReverb>, squareLawUpTo300Ms },
-    { "Cathedral", &runAlgorithm<CathedralReverb>, squareLawUpTo300Ms },
+    row<SpringReverb> ("Spring", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    row<CathedralReverb> ("Cathedral", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
 };
+
+// An algorithm counts as built once it no longer passes only the dry signal.
+template <typename Algorithm>
+constexpr bool isBuilt = ! std::is_base_of_v<NotBuiltAlgorithm, Algorithm>;
+
+template <std::size_t... Slots>
+std::vector<std::pair<int, const void*>> builtAlgorithmTypes (std::index_sequence<Slots...>)
+{
+    std::vector<std::pair<int, const void*>> types;
+    ((isBuilt<AlgorithmAt<Slots>> ? (void) types.emplace_back ((int) Slots, &typeTag<AlgorithmAt<Slots>>) : void()), ...);
+    return types;
+}
 
 const float rates[] = { 44100.0f, 48000.0f, 96000.0f, 192000.0f };
 
@@ -126,7 +179,52 @@ double reverbTime (const Stereo& s, float rate)
 }
 } // namespace
 
+TEST (AlgorithmSuiteTable, BuiltAlgorithmsAllHaveARow)
+{
+    for (const auto& [slot, type] : builtAlgorithmTypes (std::make_index_sequence<algorithmSlotCount>()))
+    {
+        const bool listed = std::any_of (std::begin (algorithmRows), std::end (algorithmRows),
+                                         [t = type] (const AlgorithmRow& r) { return r.type == t; });
+        EXPECT_TRUE (listed) << "the algorithm of slot " << slot << " is built but has no row in the suite";
+    }
+}
+
 class AlgorithmSuite : public testing::TestWithParam<AlgorithmRow> {};
+
+TEST_P (AlgorithmSuite, WetZeroGivesExactlyDry)
+{
+    juce::ScopedNoDenormals noDenormals;
+    for (const float rate : { 44100.0f, 192000.0f })
+    {
+        SCOPED_TRACE (testing::Message() << rate);
+        GetParam().wetZeroGivesExactlyDry (rate);
+    }
+}
+
+TEST_P (AlgorithmSuite, AllocatesNothingAfterConstruction)
+{
+    juce::ScopedNoDenormals noDenormals;
+    GetParam().allocatesNothing (96000.0f);
+}
+
+TEST_P (AlgorithmSuite, PredelayIsHeldToItsRingAt192k)
+{
+    juce::ScopedNoDenormals noDenormals;
+    GetParam().predelayHeldToRingAt192k();
+}
+
+TEST_P (AlgorithmSuite, DepthZeroLeavesTheNetworkTimeInvariant)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto& r = GetParam();
+    if (r.modulation == Modulation::none)
+        GTEST_SKIP() << r.name << " has no LFO depth control";
+    for (const float rate : { 48000.0f, 192000.0f })
+    {
+        SCOPED_TRACE (testing::Message() << rate);
+        r.depthZeroMakesRateIrrelevant (rate, r.modulation == Modulation::pot1RatePot2Depth);
+    }
+}
 
 TEST_P (AlgorithmSuite, OutputIsFiniteAndBoundedAtEveryControlCorner)
 {

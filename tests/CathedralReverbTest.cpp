@@ -51,27 +51,3 @@ TEST (CathedralReverb, SidesMeetOnlyThroughTheTankWithTheLeftInverted)
             EXPECT_EQ (opposite[(size_t) first] > 0.0f ? 1.0f : -1.0f, c.sign);
     }
 }
-
-TEST (CathedralReverb, AllocatesNothingAfterConstruction)
-{
-    juce::ScopedNoDenormals noDenormals;
-    expectNoAllocationAfterConstruction<CathedralReverb> (96000.0f);
-}
-
-TEST (CathedralReverb, WetZeroGivesExactlyDry)
-{
-    juce::ScopedNoDenormals noDenormals;
-    expectWetZeroGivesExactlyDry<CathedralReverb> (48000.0f);
-}
-
-TEST (CathedralReverb, DepthZeroKeepsModulatedDelaysStill)
-{
-    juce::ScopedNoDenormals noDenormals;
-    expectDepthZeroMakesRateIrrelevant<CathedralReverb> (48000.0f);
-}
-
-TEST (CathedralReverb, PredelayIsHeldToItsRingAt192k)
-{
-    juce::ScopedNoDenormals noDenormals;
-    expectPredelayHeldToRingAt192k<CathedralReverb>();
-}

@@ -41,24 +41,6 @@ TEST (SpringReverb, ImpulseCrossesToTheOtherOutputFirst)
     }
 }
 
-TEST (SpringReverb, AllocatesNothingAfterConstruction)
-{
-    juce::ScopedNoDenormals noDenormals;
-    expectNoAllocationAfterConstruction<SpringReverb> (96000.0f);
-}
-
-TEST (SpringReverb, WetZeroGivesExactlyDry)
-{
-    juce::ScopedNoDenormals noDenormals;
-    expectWetZeroGivesExactlyDry<SpringReverb> (48000.0f);
-}
-
-TEST (SpringReverb, DepthZeroRemovesLevelModulation)
-{
-    juce::ScopedNoDenormals noDenormals;
-    expectDepthZeroMakesRateIrrelevant<SpringReverb> (48000.0f);
-}
-
 // At depth 1 the wet level swings between 0.85 and 1.15 of its unmodulated
 // value at the pot1 rate, the right side a quarter cycle ahead of the left.
 TEST (SpringReverb, FullDepthSwingsWetLevelInQuadrature)
@@ -107,12 +89,6 @@ TEST (SpringReverb, FullDepthSwingsWetLevelInQuadrature)
     EXPECT_GT (checked, length / 2);
     EXPECT_NEAR (0.15f * lowest + 1.0f, 0.85f, 0.001f);
     EXPECT_NEAR (0.15f * highest + 1.0f, 1.15f, 0.001f);
-}
-
-TEST (SpringReverb, PredelayIsHeldToItsRingAt192k)
-{
-    juce::ScopedNoDenormals noDenormals;
-    expectPredelayHeldToRingAt192k<SpringReverb>();
 }
 
 // The loop gain per tank pass stays below 1 at full decay, so a tail always

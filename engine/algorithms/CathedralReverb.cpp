@@ -84,8 +84,7 @@ void CathedralReverb::prepare (float newSampleRate) noexcept
     const auto at32k = [this] (int n) { return toSamples32k (n, sampleRate); };
     const auto at48k = [this] (int n) { return toSamples48k (n, sampleRate); };
 
-    predelayLeft.clear();
-    predelayRight.clear();
+    predelay.clear();
     diffusionLeft.prepare ({ at32k (223), at32k (436), at32k (867), at32k (1191) });
     diffusionRight.prepare ({ at48k (337), at48k (653), at48k (1291), at48k (1777) });
     earlyLeft.prepare (at32k (245), at32k (458), sampleRate);
@@ -131,10 +130,8 @@ void CathedralReverb::process (float inL, float inR, float& outL, float& outR) n
     tankRight.damping.coefficient = 0.5f * d;
     const float depthSamples = sampleRate * 0.001f * m;
 
-    predelayLeft.write (inL);
-    predelayRight.write (inR);
-    const float preL = predelayLeft.readLinear (p);
-    const float preR = predelayRight.readLinear (p);
+    float preL, preR;
+    predelay.process (inL, inR, p, preL, preR);
 
     const float diffL = diffusionLeft.process (preL);
     const float diffR = diffusionRight.process (preR);

@@ -5,6 +5,7 @@
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/OnePole.h"
 #include "engine/dsp/SmoothedControls.h"
+#include "engine/dsp/StereoPredelay.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -66,8 +67,7 @@ struct CathedralTank
 struct CathedralReverb
 {
     float sampleRate = 48000.0f;
-    DelayLine<32768> predelayLeft;
-    DelayLine<32768> predelayRight;
+    StereoPredelay predelay;
     CathedralDiffuser diffusionLeft;
     CathedralDiffuser diffusionRight;
     CathedralEarlyChain earlyLeft;

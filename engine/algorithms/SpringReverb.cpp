@@ -40,8 +40,7 @@ void SpringReverb::prepare (float newSampleRate) noexcept
 
     tankRight.prepare (404, 967, sampleRate);
     tankLeft.prepare (608, 893, sampleRate);
-    predelayLeft.clear();
-    predelayRight.clear();
+    predelay.clear();
     for (int i = 0; i < dispersionStages; ++i)
     {
         // Allpass::prepare holds the length to 1..63.
@@ -77,10 +76,8 @@ void SpringReverb::process (float inL, float inR, float& outL, float& outR) noex
     tankLeft.damping.coefficient = c;
 
     // Read after the write: a target of p samples is a delay of p - 1.
-    predelayLeft.write (inL);
-    predelayRight.write (inR);
-    const float preL = predelayLeft.readLinear (p);
-    const float preR = predelayRight.readLinear (p);
+    float preL, preR;
+    predelay.process (inL, inR, p, preL, preR);
 
     // The right tank reads the left ring before the left tank writes it; the
     // left tank then finds the right tank's newest sample at offset 1.

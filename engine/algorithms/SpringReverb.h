@@ -5,6 +5,7 @@
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/OnePole.h"
 #include "engine/dsp/SmoothedControls.h"
+#include "engine/dsp/StereoPredelay.h"
 
 #include <cstdint>
 #include <type_traits>
@@ -46,8 +47,7 @@ struct SpringReverb
     SpringTank<16384> tankLeft;
     Allpass<64> dispersionLeft[dispersionStages];
     Allpass<64> dispersionRight[dispersionStages];
-    DelayLine<32768> predelayLeft;
-    DelayLine<32768> predelayRight;
+    StereoPredelay predelay;
     Lfo lfoLeft;
     Lfo lfoRight;
     // Control targets as constructed, each smoothed per sample
