@@ -107,9 +107,13 @@ void expectWetZeroGivesExactlyDry (float sampleRate)
     for (size_t n = 0; n < left.size() / 2; ++n)  // fill the tanks
         algorithm->process (left[n], right[n], l, r);
 
+    // The wet gain glides to 0 while the tank stays full; a 20 ms one-pole
+    // from 1 lands on exactly 0 only when it falls below the smallest normal
+    // float, about 87 time constants (1.75 s) later, so the glide runs 2 s.
     algorithm->setWet (0.0f);
-    for (size_t n = left.size() / 2; n < left.size(); ++n)
-        algorithm->process (left[n], right[n], l, r);  // the wet gain glides to 0
+    for (int pass = 0; pass < 4; ++pass)
+        for (size_t n = left.size() / 2; n < left.size(); ++n)
+            algorithm->process (left[n], right[n], l, r);
 
     for (size_t n = 0; n < left.size(); ++n)
     {
@@ -146,12 +150,13 @@ void expectDepthZeroMakesRateIrrelevant (float sampleRate, bool rateOnPot1 = tru
 
 // Pre-delay 1.0 (300 ms) at 192 kHz would need 57600 samples; it is held at
 // an offset of 32752, a delay of 32751 samples, well short of the 32765 that
-// the ring's own read clamp would give.
+// the ring's own read clamp would give. base: the other controls; swing: how
+// far a modulated delay that no control stills may move the first output.
 template <typename Algorithm>
-void expectPredelayHeldToRingAt192k()
+void expectPredelayHeldToRingAt192k (const AlgorithmSettings& base = {}, int swing = 0)
 {
-    const auto firstOutput = [] (float predelay, int length) {
-        AlgorithmSettings s;
+    const auto firstOutput = [&base] (float predelay, int length) {
+        AlgorithmSettings s = base;
         s.predelay = predelay;
         auto algorithm = settledAlgorithm<Algorithm> (192000.0f, s);
         const auto response = impulseResponse (*algorithm, true, length);
@@ -165,8 +170,8 @@ void expectPredelayHeldToRingAt192k()
     // A float one-pole gliding toward 32752 with an 80 ms time constant at
     // 192 kHz stops moving about 30 samples short: its step falls below half
     // a float step at that magnitude.
-    EXPECT_LE (with - without, 32751);
-    EXPECT_GE (with - without, 32700);
+    EXPECT_LE (with - without, 32751 + swing);
+    EXPECT_GE (with - without, 32700 - swing);
 }
 
 

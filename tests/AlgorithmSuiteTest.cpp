@@ -93,6 +93,7 @@ enum class Modulation
     none,              // no LFO worth the check
     pot1RatePot2Depth,
     pot2RatePot1Depth,
+    pot1SwingNeverStill,  // pot1 at 0 gives the least swing, never none
 };
 
 struct AlgorithmRow
@@ -104,8 +105,9 @@ struct AlgorithmRow
     Modulation modulation;
     void (*wetZeroGivesExactlyDry) (float rate);
     void (*allocatesNothing) (float rate);
-    void (*predelayHeldToRingAt192k)();
+    void (*predelayHeldToRingAt192k) (const algorithm_probe::AlgorithmSettings&, int swing);
     void (*depthZeroMakesRateIrrelevant) (float rate, bool rateOnPot1);
+    float leastSwingMs;  // how far the least modulation moves a delay no control stills
 };
 
 template <typename Algorithm>
@@ -118,13 +120,13 @@ void depthZeroMakesRateIrrelevant (float rate, bool rateOnPot1)
 }
 
 template <typename Algorithm>
-AlgorithmRow row (const char* name, float (*predelayMs) (float), Modulation modulation)
+AlgorithmRow row (const char* name, float (*predelayMs) (float), Modulation modulation, float leastSwingMs = 0.0f)
 {
     return { name, &typeTag<Algorithm>, &runAlgorithm<Algorithm>, predelayMs, modulation,
              &algorithm_probe::expectWetZeroGivesExactlyDry<Algorithm>,
              &algorithm_probe::expectNoAllocationAfterConstruction<Algorithm>,
              &algorithm_probe::expectPredelayHeldToRingAt192k<Algorithm>,
-             &depthZeroMakesRateIrrelevant<Algorithm> };
+             &depthZeroMakesRateIrrelevant<Algorithm>, leastSwingMs };
 }
 
 float squareLawUpTo300Ms (float x) { return x * x * 300.0f; }
@@ -132,6 +134,10 @@ float squareLawUpTo300Ms (float x) { return x * x * 300.0f; }
 const AlgorithmRow algorithmRows[] = {
     row<SpringReverb> ("Spring", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     row<CathedralReverb> ("Cathedral", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    // Pot1 sets both the spiral's swing and its rate, and the tank LFOs have a
+    // fixed depth: no control takes the modulation to 0. At pot1 0 the spiral
+    // tap still swings over 20.56 samples at 48 kHz.
+    row<SpiralReverb> ("Spiral", squareLawUpTo300Ms, Modulation::pot1SwingNeverStill, 20.56f / 48.0f),
 };
 
 // An algorithm counts as built once it no longer passes only the dry signal.
@@ -210,15 +216,19 @@ TEST_P (AlgorithmSuite, AllocatesNothingAfterConstruction)
 TEST_P (AlgorithmSuite, PredelayIsHeldToItsRingAt192k)
 {
     juce::ScopedNoDenormals noDenormals;
-    GetParam().predelayHeldToRingAt192k();
+    const auto& r = GetParam();
+    algorithm_probe::AlgorithmSettings leastModulated;
+    if (r.modulation == Modulation::pot1SwingNeverStill)
+        leastModulated.pot1 = 0.0f;
+    r.predelayHeldToRingAt192k (leastModulated, (int) std::ceil (r.leastSwingMs * 192.0f) + 1);
 }
 
 TEST_P (AlgorithmSuite, DepthZeroLeavesTheNetworkTimeInvariant)
 {
     juce::ScopedNoDenormals noDenormals;
     const auto& r = GetParam();
-    if (r.modulation == Modulation::none)
-        GTEST_SKIP() << r.name << " has no LFO depth control";
+    if (r.modulation == Modulation::none || r.modulation == Modulation::pot1SwingNeverStill)
+        GTEST_SKIP() << r.name << " has no LFO depth control that reaches 0";
     for (const float rate : { 48000.0f, 192000.0f })
     {
         SCOPED_TRACE (testing::Message() << rate);
@@ -258,14 +268,15 @@ TEST_P (AlgorithmSuite, OnsetMovesByTheMappedPredelay)
         SCOPED_TRACE (testing::Message() << rate);
         Controls c;
         c.decay = 0.3f;
-        c.pot2 = 0.0f;  // least modulation
+        (row.modulation == Modulation::pot1SwingNeverStill ? c.pot1 : c.pot2) = 0.0f;  // least modulation
         const int settle = (int) rate;  // the pre-delay glides there first
         const long near = onset (row.runner (rate, c, settle, (int) (0.5f * rate), false));
         c.predelay = 0.5f;
         const long far = onset (row.runner (rate, c, settle, (int) (0.5f * rate), false));
 
         const double expected = (row.predelayMs (0.5f) - row.predelayMs (0.0f)) * 0.001 * rate;
-        EXPECT_NEAR ((double) (far - near), expected, 3.0 + expected * 0.002);
+        const double swing = std::ceil (row.leastSwingMs * 0.001 * rate) + 1.0;
+        EXPECT_NEAR ((double) (far - near), expected, 3.0 + expected * 0.002 + (row.leastSwingMs > 0.0f ? swing : 0.0));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/ParameterMaps.h"
 #include "engine/dsp/RateScaling.h"
+#include "engine/dsp/TankReferenceLengths.h"
 
 #include <initializer_list>
 
@@ -18,14 +19,6 @@ float tap (const DelayLine<N>& ring, std::int32_t offset) noexcept
     return ring.readLinear (static_cast<float> (offset));
 }
 } // namespace
-
-void CathedralDiffuser::prepare (const int (&lengths)[4]) noexcept
-{
-    allpass1.prepare (lengths[0], allpassGain);
-    allpass2.prepare (lengths[1], allpassGain);
-    allpass3.prepare (lengths[2], allpassGain);
-    allpass4.prepare (lengths[3], allpassGain);
-}
 
 void CathedralEarlyChain::prepare (int allpass1Length, int allpass2Length, float sampleRate) noexcept
 {
@@ -85,12 +78,15 @@ void CathedralReverb::prepare (float newSampleRate) noexcept
     const auto at48k = [this] (int n) { return toSamples48k (n, sampleRate); };
 
     predelay.clear();
-    diffusionLeft.prepare ({ at32k (223), at32k (436), at32k (867), at32k (1191) });
-    diffusionRight.prepare ({ at48k (337), at48k (653), at48k (1291), at48k (1777) });
+    namespace lengths = tank_reference_lengths;
+    const auto& left = lengths::seriesAllpassesLeft;
+    const auto& right = lengths::seriesAllpassesRight48k;
+    diffusionLeft.prepare ({ at32k (left[0]), at32k (left[1]), at32k (left[2]), at32k (left[3]) });
+    diffusionRight.prepare ({ at48k (right[0]), at48k (right[1]), at48k (right[2]), at48k (right[3]) });
     earlyLeft.prepare (at32k (245), at32k (458), sampleRate);
     earlyRight.prepare (at48k (367), at48k (683), sampleRate);
-    tankLeft.prepare (at32k (1278), at32k (2187), sampleRate);
-    tankRight.prepare (at32k (1198), at32k (1867), sampleRate);
+    tankLeft.prepare (at32k (lengths::halfAAllpasses[0]), at32k (lengths::halfAAllpasses[1]), sampleRate);
+    tankRight.prepare (at32k (lengths::halfBAllpasses[0]), at32k (lengths::halfBAllpasses[1]), sampleRate);
 
     for (auto* lfo : { &lfoLeft, &lfoRight })
     {
@@ -103,10 +99,10 @@ void CathedralReverb::prepare (float newSampleRate) noexcept
 
     controls.prepare (sampleRate, smoothingTimes);
 
-    modDelayLeft = at32k (2341);
-    modDelayRight = at32k (2667);
-    crossDelayRight = at32k (3736);
-    crossDelayLeft = at32k (3491);
+    modDelayLeft = at32k (lengths::halfAModulatedCentre);
+    modDelayRight = at32k (lengths::halfBModulatedCentre);
+    crossDelayRight = at32k (lengths::halfBReadsHalfA);
+    crossDelayLeft = at32k (lengths::halfAReadsHalfB);
     earlyDelay1 = at32k (1000);
     earlyDelay2 = at32k (1999);
     tapLeft1 = at32k (1200);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/Allpass.h"
+#include "engine/dsp/AllpassSeries.h"
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/OnePole.h"
@@ -11,20 +12,7 @@
 #include <type_traits>
 
 // Four allpasses in series that smear the input before it enters the tank.
-struct CathedralDiffuser
-{
-    Allpass<2048> allpass1;
-    Allpass<4096> allpass2;
-    Allpass<8192> allpass3;
-    Allpass<8192> allpass4;
-
-    void prepare (const int (&lengths)[4]) noexcept;
-
-    float process (float x) noexcept
-    {
-        return allpass4.process (allpass3.process (allpass2.process (allpass1.process (x))));
-    }
-};
+using CathedralDiffuser = FourAllpassSeries;
 
 // Early reflections of one input: delay, allpass, band limit, delay, allpass,
 // ending in ring3, which the output taps together with ring2.
