@@ -1,4 +1,5 @@
 #include "engine/algorithms/CathedralReverb.h"
+#include "engine/algorithms/DividedReverb.h"
 #include "engine/algorithms/SpiralReverb.h"
 #include "engine/algorithms/SpringReverb.h"
 #include "engine/dsp/OctaveGenerator.h"
@@ -63,6 +64,9 @@ BENCHMARK (BM_CathedralReverbPerSample);
 
 static void BM_SpiralReverbPerSample (benchmark::State& state) { runAlgorithm<SpiralReverb> (state); }
 BENCHMARK (BM_SpiralReverbPerSample);
+
+static void BM_DividedReverbPerSample (benchmark::State& state) { runAlgorithm<DividedReverb> (state); }
+BENCHMARK (BM_DividedReverbPerSample);
 
 // The octave stage in Dual mode (both octaves computed) with feedback on.
 static void BM_OctaveGeneratorPerSample (benchmark::State& state)
