@@ -1,5 +1,6 @@
 #include "engine/algorithms/CathedralReverb.h"
 #include "engine/algorithms/DividedReverb.h"
+#include "engine/algorithms/HallReverb.h"
 #include "engine/algorithms/SpiralReverb.h"
 #include "engine/algorithms/SpringReverb.h"
 #include "engine/dsp/OctaveGenerator.h"
@@ -67,6 +68,9 @@ BENCHMARK (BM_SpiralReverbPerSample);
 
 static void BM_DividedReverbPerSample (benchmark::State& state) { runAlgorithm<DividedReverb> (state); }
 BENCHMARK (BM_DividedReverbPerSample);
+
+static void BM_HallReverbPerSample (benchmark::State& state) { runAlgorithm<HallReverb> (state); }
+BENCHMARK (BM_HallReverbPerSample);
 
 // The octave stage in Dual mode (both octaves computed) with feedback on.
 static void BM_OctaveGeneratorPerSample (benchmark::State& state)

@@ -140,6 +140,7 @@ const AlgorithmRow algorithmRows[] = {
     row<SpiralReverb> ("Spiral", squareLawUpTo300Ms, Modulation::pot1SwingNeverStill, 20.56f / 48.0f),
     // The pots set a tremolo's rate and depth, and the tank LFOs have a fixed
     // depth of 10 samples at 48 kHz: no control takes a delay's swing to 0.
+    row<HallReverb> ("Hall", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     row<DividedReverb> ("Divided", squareLawUpTo300Ms, Modulation::none, 10.0f / 48.0f),
 };
 

@@ -86,6 +86,15 @@ struct TappedDiffuser
         return y;
     }
 
+    // Every stage ring read at the same spacing.
+    float process (float x, std::int32_t sameSpacing) noexcept
+    {
+        std::int32_t spacing[stageCount];
+        for (auto& s : spacing)
+            s = sameSpacing;
+        return process (x, spacing);
+    }
+
     // The delay ring of stage J (it holds the output of stage J - 1).
     template <std::size_t J>
     const auto& stageRing() const noexcept { return stageAt<J> (stages).stage.ring; }
