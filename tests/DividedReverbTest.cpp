@@ -5,7 +5,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <gtest/gtest.h>
 
-#include <string>
 
 using namespace algorithm_probe;
 
@@ -47,59 +46,23 @@ TEST (DividedReverb, PotsSetTheTremolo)
 TEST (DividedReverb, SidesMeetOnlyThroughTheTank)
 {
     juce::ScopedNoDenormals noDenormals;
-    struct Case
-    {
-        float rate, decay;
-        bool onLeft;
-        int firstOpposite;  // -1: never
-    };
-    const Case cases[] = {
+    expectCrossings<DividedReverb> ({
         { 48000.0f, 0.5f, true, 5472 + 2050 },   { 48000.0f, 0.5f, false, 5114 + 2050 },
         { 96000.0f, 1.0f, true, 10944 + 4101 },  { 96000.0f, 0.2f, false, 10228 + 4101 },
         { 48000.0f, 0.0f, true, -1 },            { 48000.0f, 0.0f, false, -1 },
         { 192000.0f, 0.0f, true, -1 },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (std::string (c.onLeft ? "left" : "right") + " input at " + std::to_string (c.rate)
-                      + ", decay " + std::to_string (c.decay));
-        AlgorithmSettings s;
-        s.decay = c.decay;
-        auto divided = settledAlgorithm<DividedReverb> (c.rate, s);
-        const auto response = impulseResponse (*divided, c.onLeft, int (c.rate / 2));
-        const auto& opposite = c.onLeft ? response.right : response.left;
-        const auto& sameSide = c.onLeft ? response.left : response.right;
-        EXPECT_GE (firstAbove (sameSide), 0);
-        EXPECT_EQ (firstAbove (opposite), c.firstOpposite);
-    }
+    });
 }
 
-// Lengths as they come out at 48 kHz, and up to 192 kHz none reaches its
-// ring's cap.
+// The algorithm's own lengths at 48 kHz (the diffuser, the series allpasses
+// and the tank are checked with their blocks), and up to 192 kHz no offset
+// leaves its ring.
 TEST (DividedReverb, LengthsFollowTheRateAndStayInsideTheirRings)
 {
     auto divided = std::make_unique<DividedReverb>();
     divided->prepare (48000.0f);
-    const auto& sL = divided->seriesL;
-    const auto& sR = divided->seriesR;
-    const int series48k[] = { sL.allpass1.delay, sL.allpass2.delay, sL.allpass3.delay, sL.allpass4.delay,
-                              sR.allpass1.delay, sR.allpass2.delay, sR.allpass3.delay, sR.allpass4.delay };
-    const int expectedSeries[] = { 327, 639, 1270, 1745, 337, 653, 1291, 1777 };
-    for (int j = 0; j < 8; ++j)
-        EXPECT_EQ (series48k[j], expectedSeries[j]) << j;
-    const auto& d = divided->diffuser;
-    const int diffuser48k[] = { d.left.stageAllpass<0>().delay, d.left.stageAllpass<1>().delay, d.left.stageAllpass<2>().delay,
-                                d.right.stageAllpass<0>().delay, d.right.stageAllpass<1>().delay, d.right.stageAllpass<2>().delay,
-                                d.spacing[0], d.spacing[1], d.spacing[2] };
-    const int expectedDiffuser[] = { 40, 63, 671, 43, 67, 683, 732, 732, 2930 };
-    for (int j = 0; j < 9; ++j)
-        EXPECT_EQ (diffuser48k[j], expectedDiffuser[j]) << j;
-    const auto& t = divided->tank;
-    const int tank48k[] = { t.a.allpass1.delay, t.a.allpass2.delay, t.b.allpass1.delay, t.b.allpass2.delay,
-                            t.modulatedCentreA, t.modulatedCentreB, t.halfBReadsHalfA, t.halfAReadsHalfB, divided->tankTap };
-    const int expectedTank[] = { 1872, 3204, 1755, 2735, 3429, 3907, 5473, 5114, 2051 };
-    for (int j = 0; j < 9; ++j)
-        EXPECT_EQ (tank48k[j], expectedTank[j]) << j;
+    EXPECT_EQ (divided->tankTap, 2051);
+    EXPECT_EQ (divided->modDepth, 10.0f);
     const int expectedTapsL[] = { 1759, 375, 3529, 4541, 359, 1642, 668, 505, 229, 548 };
     const int expectedTapsR[] = { 2637, 375, 2999, 5859, 946, 1646, 620, 177, 677, 548 };
     for (int j = 0; j < 10; ++j)
@@ -107,17 +70,10 @@ TEST (DividedReverb, LengthsFollowTheRateAndStayInsideTheirRings)
         EXPECT_EQ (divided->tapsL[j], expectedTapsL[j]) << j;
         EXPECT_EQ (divided->tapsR[j], expectedTapsR[j]) << j;
     }
-    EXPECT_EQ (divided->modDepth, 10.0f);
 
     divided->prepare (192000.0f);
-    EXPECT_LT (divided->seriesR.allpass1.delay, 2047);
-    EXPECT_LT (divided->seriesR.allpass2.delay, 4095);
-    EXPECT_LT (divided->seriesR.allpass4.delay, 8191);
-    EXPECT_LT (divided->diffuser.right.stageAllpass<2>().delay, 4095);
-    EXPECT_LT (divided->tank.a.allpass1.delay, 8191);
-    EXPECT_LT (divided->tank.a.allpass2.delay, 16383);
     EXPECT_LE (divided->tank.modulatedCentreB + divided->modDepth, 16380.0f);
-    EXPECT_LE (divided->tapsR[3], 32766);
-    EXPECT_LE (divided->tapsR[5], 16382);
-    EXPECT_LE (std::max (divided->tapsL[9], divided->tapsR[8]), 4094);
+    EXPECT_LE (divided->tapsR[3], 32766);  // the longest tap of an output ring
+    EXPECT_LE (divided->tapsR[5], 16382);  // of stage ring 2
+    EXPECT_LE (std::max (divided->tapsL[9], divided->tapsR[8]), 4094);  // of stage ring 1
 }

@@ -5,7 +5,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <gtest/gtest.h>
 
-#include <string>
 
 using namespace algorithm_probe;
 
@@ -18,32 +17,14 @@ using namespace algorithm_probe;
 TEST (HallReverb, SidesMeetOnlyThroughTheTank)
 {
     juce::ScopedNoDenormals noDenormals;
-    struct Case
-    {
-        float rate, decay;
-        bool onLeft;
-        int firstOpposite;  // -1: never
-    };
-    const Case cases[] = {
+    AlgorithmSettings still;
+    still.pot2 = 0.0f;  // no modulation
+    expectCrossings<HallReverb> ({
         { 48000.0f, 0.5f, true, 5030 - 1 },  { 48000.0f, 0.5f, false, 5486 },
         { 44100.0f, 1.0f, true, 4622 - 1 },  { 96000.0f, 0.3f, false, 10972 },
         { 96000.0f, 0.3f, true, 10061 - 1 }, { 48000.0f, 0.0f, true, -1 },
         { 48000.0f, 0.0f, false, -1 },       { 192000.0f, 0.0f, true, -1 },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (std::string (c.onLeft ? "left" : "right") + " input at " + std::to_string (c.rate)
-                      + ", decay " + std::to_string (c.decay));
-        AlgorithmSettings s;
-        s.decay = c.decay;
-        s.pot2 = 0.0f;  // no modulation
-        auto hall = settledAlgorithm<HallReverb> (c.rate, s);
-        const auto response = impulseResponse (*hall, c.onLeft, int (c.rate / 2));
-        const auto& opposite = c.onLeft ? response.right : response.left;
-        const auto& sameSide = c.onLeft ? response.left : response.right;
-        EXPECT_GE (firstAbove (sameSide), 0);
-        EXPECT_EQ (firstAbove (opposite), c.firstOpposite);
-    }
+    }, still);
 }
 
 // Decay scales the cross gain up to 0.96997 and sets the base k of the output

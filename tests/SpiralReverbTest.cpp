@@ -64,55 +64,38 @@ TEST (SpiralReverb, SidesMeetOnlyThroughTheTank)
         AlgorithmSettings s;
         s.decay = c.decay;
         s.pot1 = 0.0f;  // the shortest spiral swing
-        auto spiral = settledAlgorithm<SpiralReverb> (c.rate, s);
-        const auto response = impulseResponse (*spiral, c.onLeft, int (c.rate));
-        const auto& opposite = c.onLeft ? response.right : response.left;
-        const auto& sameSide = c.onLeft ? response.left : response.right;
+        const auto first = firstOutputsForImpulse<SpiralReverb> (c.rate, s, c.onLeft, int (c.rate));
 
         // The cubic spiral read reaches one sample before its whole offset;
         // the right half reads the left ring after its write, the left half
         // reads the right ring before it.
+        auto spiral = std::make_unique<SpiralReverb>();
+        spiral->prepare (c.rate);
         const int spiralDelay = spiral->spiralBase - 2;
         const int cross = c.onLeft ? spiral->tank.halfBReadsHalfA - 1 : spiral->tank.halfAReadsHalfB;
         const int earliest = spiralDelay + cross + spiral->tankTap - 1;
         const int swing = int (SpiralReverb::spiralShape (0.0f, c.rate).depth) + 2;
 
-        EXPECT_GE (firstAbove (sameSide), spiralDelay);
-        const int first = firstAbove (opposite);
+        EXPECT_GE (first.sameSide, spiralDelay);
         if (c.decay == 0.0f)
-            EXPECT_EQ (first, -1);
+            EXPECT_EQ (first.opposite, -1);
         else
         {
-            EXPECT_GE (first, earliest);
-            EXPECT_LT (first, earliest + swing);
+            EXPECT_GE (first.opposite, earliest);
+            EXPECT_LT (first.opposite, earliest + swing);
         }
     }
 }
 
-// Lengths as they come out at 48 kHz, and up to 192 kHz none reaches its
-// ring's cap.
+// The algorithm's own lengths at 48 kHz (the diffuser, the series allpasses
+// and the tank are checked with their blocks), and up to 192 kHz no offset
+// leaves its ring, with the spiral and tank swings at their widest.
 TEST (SpiralReverb, LengthsFollowTheRateAndStayInsideTheirRings)
 {
     auto spiral = std::make_unique<SpiralReverb>();
     spiral->prepare (48000.0f);
-    const auto& d = spiral->diffuser;
-    const int diffuser48k[] = { d.left.stageAllpass<0>().delay, d.left.stageAllpass<1>().delay, d.left.stageAllpass<2>().delay,
-                                d.right.stageAllpass<0>().delay, d.right.stageAllpass<1>().delay, d.right.stageAllpass<2>().delay,
-                                d.spacing[0], d.spacing[1], d.spacing[2] };
-    const int expectedDiffuser[] = { 40, 63, 671, 43, 67, 683, 732, 732, 2930 };
-    for (int j = 0; j < 9; ++j)
-        EXPECT_EQ (diffuser48k[j], expectedDiffuser[j]) << j;
-    const int early48k[] = { spiral->earlyL.allpass1.delay, spiral->earlyL.allpass2.delay, spiral->earlyL.allpass3.delay, spiral->earlyL.allpass4.delay,
-                             spiral->earlyR.allpass1.delay, spiral->earlyR.allpass2.delay, spiral->earlyR.allpass3.delay, spiral->earlyR.allpass4.delay };
-    const int expectedEarly[] = { 327, 639, 1270, 1745, 337, 653, 1291, 1777 };
-    for (int j = 0; j < 8; ++j)
-        EXPECT_EQ (early48k[j], expectedEarly[j]) << j;
-    const auto& t = spiral->tank;
-    const int tank48k[] = { t.a.allpass1.delay, t.a.allpass2.delay, t.b.allpass1.delay, t.b.allpass2.delay,
-                            t.modulatedCentreA, t.modulatedCentreB, t.halfBReadsHalfA, t.halfAReadsHalfB, spiral->tankTap, spiral->spiralBase };
-    const int expectedTank[] = { 1872, 3204, 1755, 2735, 3429, 3907, 5473, 5114, 2930, 139 };
-    for (int j = 0; j < 10; ++j)
-        EXPECT_EQ (tank48k[j], expectedTank[j]) << j;
+    EXPECT_EQ (spiral->spiralBase, 139);
+    EXPECT_EQ (spiral->tankTap, 2930);
     const int expectedTapsL[] = { 1759, 375, 3529, 4541, 359, 1642, 668, 505, 229, 548 };
     const int expectedTapsR[] = { 2637, 375, 2999, 5859, 1646, 620, 177, 677, 548 };
     for (int j = 0; j < 10; ++j)
@@ -121,21 +104,9 @@ TEST (SpiralReverb, LengthsFollowTheRateAndStayInsideTheirRings)
         EXPECT_EQ (spiral->tapsR[j], expectedTapsR[j]) << j;
 
     spiral->prepare (192000.0f);
-    const auto& d2 = spiral->diffuser;
-    EXPECT_LT (d2.right.stageAllpass<0>().delay, 255);
-    EXPECT_LT (d2.right.stageAllpass<1>().delay, 511);
-    EXPECT_LT (d2.right.stageAllpass<2>().delay, 4095);
-    EXPECT_LT (spiral->earlyR.allpass1.delay, 2047);
-    EXPECT_LT (spiral->earlyR.allpass2.delay, 4095);
-    EXPECT_LT (spiral->earlyR.allpass4.delay, 8191);
-    EXPECT_LT (spiral->tank.a.allpass1.delay, 8191);
-    EXPECT_LT (spiral->tank.a.allpass2.delay, 16383);
-    // Offsets plus their largest swing inside each read's clamp.
     EXPECT_LE (spiral->spiralBase + SpiralReverb::spiralShape (1.0f, 192000.0f).depth, 4092.0f);
     EXPECT_LE (spiral->tank.modulatedCentreB + 64 * 4, 16380);
-    EXPECT_LE (d2.spacing[1], 4094);
-    EXPECT_LE (d2.spacing[2], 16382);
-    EXPECT_LE (spiral->tapsR[3], 32766);
-    EXPECT_LE (std::max (spiral->tapsR[0], spiral->tapsR[4]), 16382);
-    EXPECT_LE (std::max (spiral->tapsL[9], spiral->tapsR[7]), 4094);
+    EXPECT_LE (spiral->tapsR[3], 32766);  // the longest tap of an output ring
+    EXPECT_LE (std::max (spiral->tapsR[0], spiral->tapsR[4]), 16382);  // of stage ring 2
+    EXPECT_LE (std::max (spiral->tapsL[9], spiral->tapsR[7]), 4094);  // of stage ring 1
 }

@@ -1,4 +1,6 @@
+#include "engine/dsp/AllpassSeries.h"
 #include "engine/dsp/TappedDiffuser.h"
+#include "engine/dsp/ThreeStageDiffuser.h"
 #include "engine/dsp/TwoHalfTank.h"
 
 #include <gtest/gtest.h>
@@ -77,5 +79,52 @@ TEST (TwoHalfTank, HalvesMeetOnlyThroughTheirCrossReads)
         // Every stage of a half answers at once, so its own ring starts at 0.
         EXPECT_EQ (firstNonZero (same), 0);
         EXPECT_EQ (firstNonZero (other), c.firstOther);
+    }
+}
+
+// The shared lengths as they come out at 48 kHz, and at 192 kHz still short
+// of every ring's cap (an allpass delay of N - 1, a read offset of N - 2).
+TEST (TankBlocks, LengthsFollowTheRateAndStayInsideTheirRings)
+{
+    struct Length
+    {
+        const char* name;
+        int at48k, at192k;
+        int expected48k, cap;
+    };
+    const auto lengthsAt = [] (float rate)
+    {
+        auto diffuser = std::make_unique<StereoThreeStageDiffuser>();
+        auto tank = std::make_unique<TwoHalfTank>();
+        auto seriesL = std::make_unique<FourAllpassSeries>();
+        auto seriesR = std::make_unique<FourAllpassSeries>();
+        diffuser->prepare (rate);
+        tank->prepare (rate, 0.0f, 0.0f);
+        prepareTankSeriesAllpasses (*seriesL, *seriesR, rate);
+        const auto& l = diffuser->left;
+        const auto& r = diffuser->right;
+        return std::vector<int> {
+            l.stageAllpass<0>().delay, l.stageAllpass<1>().delay, l.stageAllpass<2>().delay,
+            r.stageAllpass<0>().delay, r.stageAllpass<1>().delay, r.stageAllpass<2>().delay,
+            diffuser->spacing[0], diffuser->spacing[1], diffuser->spacing[2],
+            seriesL->allpass1.delay, seriesL->allpass2.delay, seriesL->allpass3.delay, seriesL->allpass4.delay,
+            seriesR->allpass1.delay, seriesR->allpass2.delay, seriesR->allpass3.delay, seriesR->allpass4.delay,
+            tank->a.allpass1.delay, tank->a.allpass2.delay, tank->b.allpass1.delay, tank->b.allpass2.delay,
+            tank->modulatedCentreA, tank->modulatedCentreB, tank->halfBReadsHalfA, tank->halfAReadsHalfB,
+        };
+    };
+    const int expected48k[] = { 40, 63, 671, 43, 67, 683, 732, 732, 2930,
+                                327, 639, 1270, 1745, 337, 653, 1291, 1777,
+                                1872, 3204, 1755, 2735, 3429, 3907, 5473, 5114 };
+    const int caps[] = { 255, 511, 4095, 255, 511, 4095, 4094, 4094, 16382,
+                         2047, 4095, 8191, 8191, 2047, 4095, 8191, 8191,
+                         8191, 16383, 8191, 16383, 16380, 16380, 32766, 32766 };
+    const auto at48k = lengthsAt (48000.0f);
+    const auto at192k = lengthsAt (192000.0f);
+    ASSERT_EQ (at48k.size(), std::size (expected48k));
+    for (std::size_t j = 0; j < at48k.size(); ++j)
+    {
+        EXPECT_EQ (at48k[j], expected48k[j]) << j;
+        EXPECT_LT (at192k[j], caps[j]) << j;
     }
 }

@@ -3,8 +3,8 @@
 #include "engine/dsp/ParameterMaps.h"
 #include "engine/dsp/RateScaling.h"
 #include "engine/dsp/TankReferenceLengths.h"
+#include "engine/dsp/UnitSineLfo.h"
 
-#include <initializer_list>
 
 namespace
 {
@@ -79,22 +79,14 @@ void CathedralReverb::prepare (float newSampleRate) noexcept
 
     predelay.clear();
     namespace lengths = tank_reference_lengths;
-    const auto& left = lengths::seriesAllpassesLeft;
-    const auto& right = lengths::seriesAllpassesRight48k;
-    diffusionLeft.prepare ({ at32k (left[0]), at32k (left[1]), at32k (left[2]), at32k (left[3]) });
-    diffusionRight.prepare ({ at48k (right[0]), at48k (right[1]), at48k (right[2]), at48k (right[3]) });
+    prepareTankSeriesAllpasses (diffusionLeft, diffusionRight, sampleRate);
     earlyLeft.prepare (at32k (245), at32k (458), sampleRate);
     earlyRight.prepare (at48k (367), at48k (683), sampleRate);
     tankLeft.prepare (at32k (lengths::halfAAllpasses[0]), at32k (lengths::halfAAllpasses[1]), sampleRate);
     tankRight.prepare (at32k (lengths::halfBAllpasses[0]), at32k (lengths::halfBAllpasses[1]), sampleRate);
 
-    for (auto* lfo : { &lfoLeft, &lfoRight })
-    {
-        lfo->prepare (sampleRate);
-        lfo->waveform = 0;
-        lfo->amplitude = 1.0f;
-        lfo->setFrequency (0.3f);
-    }
+    prepareUnitSine (lfoLeft, sampleRate, 0.3f);
+    prepareUnitSine (lfoRight, sampleRate, 0.3f);
     lfoRight.phase += 1.5707964f;
 
     controls.prepare (sampleRate, smoothingTimes);

@@ -2,10 +2,9 @@
 
 #include "engine/dsp/ParameterMaps.h"
 #include "engine/dsp/RateScaling.h"
-#include "engine/dsp/TankReferenceLengths.h"
+#include "engine/dsp/UnitSineLfo.h"
 
 #include <cmath>
-#include <initializer_list>
 
 namespace
 {
@@ -24,32 +23,21 @@ void DividedReverb::prepare (float newSampleRate) noexcept
     controls.target = { 0.7f, 4.5f, 0.5f, 0.5f, 0.45f, 1.0f, 0.01f * sampleRate };
 
     const auto at32k = [this] (int n) { return toSamples32k (n, sampleRate); };
-    const auto at48k = [this] (int n) { return toSamples48k (n, sampleRate); };
     const auto pole = [this] (float p) { return rateScaledPole (p, sampleRate); };
     // 622.03534 = 2 pi x 99 Hz.
     const float lowCutPole = std::exp (-622.03534f / sampleRate);
 
     preDelay.clear();
-    namespace tankLengths = tank_reference_lengths;
-    const auto& left = tankLengths::seriesAllpassesLeft;
-    const auto& right = tankLengths::seriesAllpassesRight48k;
-    seriesL.prepare ({ at32k (left[0]), at32k (left[1]), at32k (left[2]), at32k (left[3]) });
-    seriesR.prepare ({ at48k (right[0]), at48k (right[1]), at48k (right[2]), at48k (right[3]) });
+    prepareTankSeriesAllpasses (seriesL, seriesR, sampleRate);
     inputLowPassL = inputLowPassR = { 0.0f, pole (0.38340002f) };
     inputLowCutL = inputLowCutR = { 0.0f, lowCutPole };
     diffuserLowPassL = diffuserLowPassR = { 0.0f, pole (0.4644f) };
     diffuser.prepare (sampleRate);
     tank.prepare (sampleRate, lowCutPole, pole (0.5015f));
 
-    for (auto* lfo : { &tremoloLfo, &tankLfoA, &tankLfoB })
-    {
-        lfo->prepare (sampleRate);
-        lfo->waveform = 0;
-        lfo->amplitude = 1.0f;
-    }
-    tremoloLfo.setFrequency (4.5f);
-    tankLfoA.setFrequency (5.9f);
-    tankLfoB.setFrequency (5.9f);
+    prepareUnitSine (tremoloLfo, sampleRate, 4.5f);
+    prepareUnitSine (tankLfoA, sampleRate, 5.9f);
+    prepareUnitSine (tankLfoB, sampleRate, 5.9f);
     tankLfoB.phase += 1.5707964f;
 
     controls.prepare (sampleRate, smoothingTimes);

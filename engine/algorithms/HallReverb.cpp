@@ -2,6 +2,7 @@
 
 #include "engine/dsp/ParameterMaps.h"
 #include "engine/dsp/RateScaling.h"
+#include "engine/dsp/UnitSineLfo.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -67,10 +68,7 @@ void HallReverb::prepare (float newSampleRate) noexcept
         half->ring.clear();
     }
 
-    modLfo.prepare (sampleRate);
-    modLfo.waveform = 0;
-    modLfo.amplitude = 1.0f;
-    modLfo.setFrequency (0.3f);
+    prepareUnitSine (modLfo, sampleRate, 0.3f);
 
     controls.prepare (sampleRate, smoothingTimes);
 

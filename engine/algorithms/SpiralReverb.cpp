@@ -2,7 +2,7 @@
 
 #include "engine/dsp/ParameterMaps.h"
 #include "engine/dsp/RateScaling.h"
-#include "engine/dsp/TankReferenceLengths.h"
+#include "engine/dsp/UnitSineLfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,6 @@ void SpiralReverb::prepare (float newSampleRate) noexcept
     controls.target = { 0.7f, 0.45f, 0.2f, 0.5f, 0.45f, 1.0f, 0.01f * sampleRate };
 
     const auto at32k = [this] (int n) { return toSamples32k (n, sampleRate); };
-    const auto at48k = [this] (int n) { return toSamples48k (n, sampleRate); };
     const auto pole = [this] (float p) { return rateScaledPole (p, sampleRate); };
 
     preDelay.clear();
@@ -48,23 +47,13 @@ void SpiralReverb::prepare (float newSampleRate) noexcept
 
     diffuser.prepare (sampleRate);
 
-    namespace tankLengths = tank_reference_lengths;
-    const auto& left = tankLengths::seriesAllpassesLeft;
-    const auto& right = tankLengths::seriesAllpassesRight48k;
-    earlyL.prepare ({ at32k (left[0]), at32k (left[1]), at32k (left[2]), at32k (left[3]) });
-    earlyR.prepare ({ at48k (right[0]), at48k (right[1]), at48k (right[2]), at48k (right[3]) });
+    prepareTankSeriesAllpasses (earlyL, earlyR, sampleRate);
     tank.prepare (sampleRate, std::exp (-314.15927f / sampleRate), pole (0.502f));
 
-    for (auto* lfo : { &spiralLfoL, &spiralLfoR, &tankLfoA, &tankLfoB })
-    {
-        lfo->prepare (sampleRate);
-        lfo->waveform = 0;
-        lfo->amplitude = 1.0f;
-    }
-    spiralLfoL.setFrequency (0.3f);
-    spiralLfoR.setFrequency (0.3f);
-    tankLfoA.setFrequency (0.5f);
-    tankLfoB.setFrequency (0.5f);
+    prepareUnitSine (spiralLfoL, sampleRate, 0.3f);
+    prepareUnitSine (spiralLfoR, sampleRate, 0.3f);
+    prepareUnitSine (tankLfoA, sampleRate, 0.5f);
+    prepareUnitSine (tankLfoB, sampleRate, 0.5f);
     spiralLfoR.phase += 1.5707964f;
     tankLfoB.phase += 1.5707964f;
 

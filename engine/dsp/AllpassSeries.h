@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/dsp/Allpass.h"
+#include "engine/dsp/RateScaling.h"
+#include "engine/dsp/TankReferenceLengths.h"
 
 #include <type_traits>
 
@@ -28,3 +30,15 @@ struct FourAllpassSeries
 };
 
 static_assert (std::is_trivially_copyable_v<FourAllpassSeries>);
+
+// The left series at its 32768 Hz lengths and the right one at its 48000 Hz
+// lengths, as the figure-of-eight tanks use them.
+inline void prepareTankSeriesAllpasses (FourAllpassSeries& left, FourAllpassSeries& right, float sampleRate) noexcept
+{
+    const auto& l = tank_reference_lengths::seriesAllpassesLeft;
+    const auto& r = tank_reference_lengths::seriesAllpassesRight48k;
+    const auto at32k = [sampleRate] (int n) { return toSamples32k (n, sampleRate); };
+    const auto at48k = [sampleRate] (int n) { return toSamples48k (n, sampleRate); };
+    left.prepare ({ at32k (l[0]), at32k (l[1]), at32k (l[2]), at32k (l[3]) });
+    right.prepare ({ at48k (r[0]), at48k (r[1]), at48k (r[2]), at48k (r[3]) });
+}
