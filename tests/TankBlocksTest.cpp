@@ -20,6 +20,16 @@ int firstNonZero (const std::vector<float>& v)
 }
 } // namespace
 
+// A tap at a whole offset is the linear read there, clamps included.
+TEST (TappedDiffuser, TapIsTheLinearReadAtAWholeOffset)
+{
+    auto ring = std::make_unique<DelayLine<64>>();
+    for (int n = 0; n < 100; ++n)
+        ring->write (float (n % 13) - 6.5f);
+    for (const std::int32_t offset : { -3, 0, 1, 17, 62, 63, 64, 1000 })
+        EXPECT_EQ (tapAt (*ring, offset), ring->readLinear (float (offset))) << offset;
+}
+
 // Each stage reads its ring after writing it, so a spacing s delays by s - 1
 // before the allpass, whose first answer is -0.5 times its input; a tone pole
 // of 0 passes the last stage's input whole.

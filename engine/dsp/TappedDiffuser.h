@@ -113,10 +113,12 @@ private:
     }
 };
 
-// A fixed output tap: a linear read at a whole offset, which returns the
-// stored sample itself.
+// A fixed output tap at a whole offset: the stored sample itself, which is
+// what DelayLine::readLinear returns there, held to the same [0, N - 2], but
+// without the interpolation's arithmetic (the algorithms read many taps).
 template <std::size_t N>
 inline float tapAt (const DelayLine<N>& ring, std::int32_t offset) noexcept
 {
-    return ring.readLinear (static_cast<float> (offset));
+    const std::uint64_t i = offset < 0 ? 0u : (offset > std::int32_t (N - 2) ? N - 2 : std::uint64_t (offset));
+    return ring.buffer[(ring.writeIndex + i) & DelayLine<N>::mask];
 }
