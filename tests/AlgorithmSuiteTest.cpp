@@ -138,10 +138,10 @@ const AlgorithmRow algorithmRows[] = {
     // fixed depth: no control takes the modulation to 0. At pot1 0 the spiral
     // tap still swings over 20.56 samples at 48 kHz.
     row<SpiralReverb> ("Spiral", squareLawUpTo300Ms, Modulation::pot1SwingNeverStill, 20.56f / 48.0f),
-    // The pots set a tremolo's rate and depth, and the tank LFOs have a fixed
-    // depth of 10 samples at 48 kHz: no control takes a delay's swing to 0.
     row<HallReverb> ("Hall", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
-    row<DividedReverb> ("Divided", squareLawUpTo300Ms, Modulation::none, 10.0f / 48.0f),
+    // The pots are a tremolo's rate and depth; the tank LFOs swing at a fixed
+    // depth, the same in both runs of the depth column.
+    row<DividedReverb> ("Divided", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
 };
 
 // An algorithm counts as built once it no longer passes only the dry signal.
