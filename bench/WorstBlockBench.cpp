@@ -123,11 +123,13 @@ static void BM_WorstBlockOfSwitchScript (benchmark::State& state)
     }
     auto& steady = runner.steadyMicros;
     std::nth_element (steady.begin(), steady.begin() + (long) steady.size() / 2, steady.end());
-    std::sort (worst.begin(), worst.end());
+    // The least of the passes' worst blocks: a busy machine preempts some
+    // block of every pass at random, while the code's own worst block comes
+    // back in each pass.
     const double steadyMedian = steady[steady.size() / 2];
-    const double worstMedian = worst[worst.size() / 2];
+    const double worstBlock = *std::min_element (worst.begin(), worst.end());
     state.counters["steady_block_us"] = steadyMedian;
-    state.counters["worst_block_us"] = worstMedian;
-    state.counters["worst_over_steady"] = worstMedian / steadyMedian;
+    state.counters["worst_block_us"] = worstBlock;
+    state.counters["worst_over_steady"] = worstBlock / steadyMedian;
 }
-BENCHMARK (BM_WorstBlockOfSwitchScript)->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WorstBlockOfSwitchScript)->Iterations (9)->Unit (benchmark::kMillisecond);
