@@ -152,24 +152,11 @@ TEST (CloudReverb, ChannelsStayExactlyApart)
 TEST (CloudReverb, PredelayTargetsAndNoDelayAtZero)
 {
     juce::ScopedNoDenormals noDenormals;
-    struct Case
-    {
-        float rate;
-        float predelay;  // < 0: not set, the default after prepare
-        float target;
-    };
-    const Case cases[] = {
+    const PredelayTargetCase cases[] = {
         { 48000.0f, -1.0f, 1440.0f }, { 96000.0f, -1.0f, 2880.0f },
         { 48000.0f, 0.0f, 1.0f }, { 48000.0f, 1.0f, 14400.0f }, { 192000.0f, 1.0f, 32752.0f },
     };
-    auto cloud = std::make_unique<CloudReverb>();
-    for (const auto& c : cases)
-    {
-        cloud->prepare (c.rate);
-        if (c.predelay >= 0.0f)
-            cloud->setPredelay (c.predelay);
-        EXPECT_FLOAT_EQ (cloud->controls.target.predelay, c.target) << c.rate << " " << c.predelay;
-    }
+    expectPredelayTargets<CloudReverb> (cases);
 
     auto settled = settledAlgorithm<CloudReverb> (48000.0f, {});  // pre-delay 0, dry 0
     EXPECT_EQ (firstAbove (impulseResponse (*settled, true, 16).left), 0);
