@@ -1,4 +1,6 @@
 #include "engine/algorithms/CathedralReverb.h"
+#include "engine/algorithms/CloudReverb.h"
+#include "engine/algorithms/EphemeralReverb.h"
 #include "engine/algorithms/SpringReverb.h"
 #include "engine/dsp/OctaveGenerator.h"
 
@@ -59,6 +61,12 @@ BENCHMARK (BM_SpringReverbPerSample);
 
 static void BM_CathedralReverbPerSample (benchmark::State& state) { runAlgorithm<CathedralReverb> (state); }
 BENCHMARK (BM_CathedralReverbPerSample);
+
+static void BM_CloudReverbPerSample (benchmark::State& state) { runAlgorithm<CloudReverb> (state); }
+BENCHMARK (BM_CloudReverbPerSample);
+
+static void BM_EphemeralReverbPerSample (benchmark::State& state) { runAlgorithm<EphemeralReverb> (state); }
+BENCHMARK (BM_EphemeralReverbPerSample);
 
 // The octave stage in Dual mode (both octaves computed) with feedback on.
 static void BM_OctaveGeneratorPerSample (benchmark::State& state)

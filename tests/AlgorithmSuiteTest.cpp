@@ -106,6 +106,7 @@ struct AlgorithmRow
     void (*allocatesNothing) (float rate);
     void (*predelayHeldToRingAt192k)();
     void (*depthZeroMakesRateIrrelevant) (float rate, bool rateOnPot1);
+    float onsetPredelay = 0.5f;  // the pre-delay control the onset check sets
 };
 
 template <typename Algorithm>
@@ -129,9 +130,38 @@ AlgorithmRow row (const char* name, float (*predelayMs) (float), Modulation modu
 
 float squareLawUpTo300Ms (float x) { return x * x * 300.0f; }
 
+// Ephemeral feeds its network before the pre-delay: from about 70 ms of
+// pre-delay on, the network is heard before the pre-delayed early taps and
+// the first output stops following the pre-delay. Its onset check stays below
+// that (0.4: 48 ms), and its 192 kHz check watches the pre-delayed signal
+// itself, the newest sample of the left early ring.
+int firstEarlyArrival (EphemeralReverb& ephemeral, int length)
+{
+    float l, r;
+    for (int n = 0; n < length; ++n)
+    {
+        ephemeral.process (n == 0 ? 1.0f : 0.0f, 0.0f, l, r);
+        if (ephemeral.earlyLeft.readLinear (1.0f) != 0.0f)
+            return n;
+    }
+    return -1;
+}
+
+AlgorithmRow ephemeralRow()
+{
+    // Pot1 moves rate and depth together, and the depth never falls below 23
+    // samples (at 48 kHz): there is no setting without modulation.
+    auto r = row<EphemeralReverb> ("Ephemeral", squareLawUpTo300Ms, Modulation::none);
+    r.onsetPredelay = 0.4f;
+    r.predelayHeldToRingAt192k = &algorithm_probe::expectPredelayHeldToRingAt192k<EphemeralReverb, &firstEarlyArrival>;
+    return r;
+}
+
 const AlgorithmRow algorithmRows[] = {
     row<SpringReverb> ("Spring", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     row<CathedralReverb> ("Cathedral", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    row<CloudReverb> ("Cloud", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    ephemeralRow(),
 };
 
 // An algorithm counts as built once it no longer passes only the dry signal.
@@ -261,10 +291,10 @@ TEST_P (AlgorithmSuite, OnsetMovesByTheMappedPredelay)
         c.pot2 = 0.0f;  // least modulation
         const int settle = (int) rate;  // the pre-delay glides there first
         const long near = onset (row.runner (rate, c, settle, (int) (0.5f * rate), false));
-        c.predelay = 0.5f;
+        c.predelay = row.onsetPredelay;
         const long far = onset (row.runner (rate, c, settle, (int) (0.5f * rate), false));
 
-        const double expected = (row.predelayMs (0.5f) - row.predelayMs (0.0f)) * 0.001 * rate;
+        const double expected = (row.predelayMs (row.onsetPredelay) - row.predelayMs (0.0f)) * 0.001 * rate;
         EXPECT_NEAR ((double) (far - near), expected, 3.0 + expected * 0.002);
     }
 }

@@ -15,6 +15,15 @@ inline float squaredPredelaySamples (float x, float sampleRate) noexcept
     return samples < 1.0f ? 1.0f : (samples > 32752.0f ? 32752.0f : samples);
 }
 
+// The same map evaluated as x * 300 * x * 0.001 * rate, left to right. It
+// rounds differently from squaredPredelaySamples for some x, and the
+// algorithms that multiply in this order must keep it to stay bit-exact.
+inline float squaredPredelaySamplesLeftToRight (float x, float sampleRate) noexcept
+{
+    const float samples = x * 300.0f * x * 0.001f * sampleRate;
+    return samples < 1.0f ? 1.0f : (samples > 32752.0f ? 32752.0f : samples);
+}
+
 // Pot 1 of the modulated algorithms: LFO rate 0.05 .. 1.5 Hz.
 inline float squaredLfoRateHz (float x) noexcept
 {
