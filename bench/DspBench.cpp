@@ -1,5 +1,7 @@
 #include "engine/algorithms/CathedralReverb.h"
+#include "engine/algorithms/CloudReverb.h"
 #include "engine/algorithms/DividedReverb.h"
+#include "engine/algorithms/EphemeralReverb.h"
 #include "engine/algorithms/HallReverb.h"
 #include "engine/algorithms/SpiralReverb.h"
 #include "engine/algorithms/SpringReverb.h"
@@ -62,6 +64,12 @@ BENCHMARK (BM_SpringReverbPerSample);
 
 static void BM_CathedralReverbPerSample (benchmark::State& state) { runAlgorithm<CathedralReverb> (state); }
 BENCHMARK (BM_CathedralReverbPerSample);
+
+static void BM_CloudReverbPerSample (benchmark::State& state) { runAlgorithm<CloudReverb> (state); }
+BENCHMARK (BM_CloudReverbPerSample);
+
+static void BM_EphemeralReverbPerSample (benchmark::State& state) { runAlgorithm<EphemeralReverb> (state); }
+BENCHMARK (BM_EphemeralReverbPerSample);
 
 static void BM_SpiralReverbPerSample (benchmark::State& state) { runAlgorithm<SpiralReverb> (state); }
 BENCHMARK (BM_SpiralReverbPerSample);

@@ -189,30 +189,61 @@ void expectDepthZeroMakesRateIrrelevant (float sampleRate, bool rateOnPot1 = tru
 
 // Pre-delay 1.0 (300 ms) at 192 kHz would need 57600 samples; it is held at
 // an offset of 32752, a delay of 32751 samples, well short of the 32765 that
-// the ring's own read clamp would give. base: the other controls; swing: how
-// far a modulated delay that no control stills may move the first output.
+// the ring's own read clamp would give.
+// The first sample index at which an impulse on the left input is heard on
+// either output, or -1.
 template <typename Algorithm>
-void expectPredelayHeldToRingAt192k (const AlgorithmSettings& base = {}, int swing = 0)
+int firstOutput (Algorithm& algorithm, int length)
 {
-    const auto firstOutput = [&base] (float predelay, int length) {
-        AlgorithmSettings s = base;
+    const auto response = impulseResponse (algorithm, true, length);
+    const int left = firstAbove (response.left), right = firstAbove (response.right);
+    return left < 0 ? right : (right < 0 ? left : std::min (left, right));
+}
+
+// `firstArrival` finds where the pre-delayed signal first appears; by default
+// the first output, for algorithms that send nothing around their pre-delay.
+template <typename Algorithm, int (*firstArrival) (Algorithm&, int) = &firstOutput<Algorithm>>
+void expectPredelayHeldToRingAt192k()
+{
+    const auto arrival = [] (float predelay, int length) {
+        AlgorithmSettings s;
         s.predelay = predelay;
         auto algorithm = settledAlgorithm<Algorithm> (192000.0f, s);
-        const auto response = impulseResponse (*algorithm, true, length);
-        const int left = firstAbove (response.left), right = firstAbove (response.right);
-        return left < 0 ? right : (right < 0 ? left : std::min (left, right));
+        return firstArrival (*algorithm, length);
     };
-    const int without = firstOutput (0.0f, 40000);
-    const int with = firstOutput (1.0f, 80000);
+    const int without = arrival (0.0f, 40000);
+    const int with = arrival (1.0f, 80000);
     ASSERT_GE (without, 0);
     ASSERT_GE (with, 0);
     // A float one-pole gliding toward 32752 with an 80 ms time constant at
     // 192 kHz stops moving about 30 samples short: its step falls below half
     // a float step at that magnitude.
-    EXPECT_LE (with - without, 32751 + swing);
-    EXPECT_GE (with - without, 32700 - swing);
+    EXPECT_LE (with - without, 32751);
+    EXPECT_GE (with - without, 32700);
 }
 
+
+// Pre-delay targets in samples, for algorithms whose controls are a
+// SmoothedControls: the default after prepare, or what setPredelay stores.
+struct PredelayTargetCase
+{
+    float rate;
+    float predelay;  // < 0: not set, the default after prepare
+    float target;
+};
+
+template <typename Algorithm, std::size_t N>
+void expectPredelayTargets (const PredelayTargetCase (&cases)[N])
+{
+    auto algorithm = std::make_unique<Algorithm>();
+    for (const auto& c : cases)
+    {
+        algorithm->prepare (c.rate);
+        if (c.predelay >= 0.0f)
+            algorithm->setPredelay (c.predelay);
+        EXPECT_FLOAT_EQ (algorithm->controls.target.predelay, c.target) << "rate " << c.rate << " pre-delay " << c.predelay;
+    }
+}
 
 // Prepare, the setters and process all work inside the object: nothing is
 // allocated once the object exists.

@@ -105,9 +105,10 @@ struct AlgorithmRow
     Modulation modulation;
     void (*wetZeroGivesExactlyDry) (float rate);
     void (*allocatesNothing) (float rate);
-    void (*predelayHeldToRingAt192k) (const algorithm_probe::AlgorithmSettings&, int swing);
+    void (*predelayHeldToRingAt192k)();
     void (*depthZeroMakesRateIrrelevant) (float rate, bool rateOnPot1);
-    float leastSwingMs;  // how far the least modulation moves a delay no control stills
+    float onsetPredelay = 0.5f;  // the pre-delay control the onset check sets
+    float leastSwingMs = 0.0f;  // how far the least modulation moves a delay that no control stills
 };
 
 template <typename Algorithm>
@@ -120,24 +121,77 @@ void depthZeroMakesRateIrrelevant (float rate, bool rateOnPot1)
 }
 
 template <typename Algorithm>
-AlgorithmRow row (const char* name, float (*predelayMs) (float), Modulation modulation, float leastSwingMs = 0.0f)
+AlgorithmRow row (const char* name, float (*predelayMs) (float), Modulation modulation)
 {
     return { name, &typeTag<Algorithm>, &runAlgorithm<Algorithm>, predelayMs, modulation,
              &algorithm_probe::expectWetZeroGivesExactlyDry<Algorithm>,
              &algorithm_probe::expectNoAllocationAfterConstruction<Algorithm>,
              &algorithm_probe::expectPredelayHeldToRingAt192k<Algorithm>,
-             &depthZeroMakesRateIrrelevant<Algorithm>, leastSwingMs };
+             &depthZeroMakesRateIrrelevant<Algorithm> };
 }
 
 float squareLawUpTo300Ms (float x) { return x * x * 300.0f; }
 
+// Ephemeral feeds its network before the pre-delay: from about 70 ms of
+// pre-delay on, the network is heard before the pre-delayed early taps and
+// the first output stops following the pre-delay. Its onset check stays below
+// that (0.4: 48 ms), and its 192 kHz check watches the pre-delayed signal
+// itself, the newest sample of the left early ring.
+int firstEarlyArrival (EphemeralReverb& ephemeral, int length)
+{
+    float l, r;
+    for (int n = 0; n < length; ++n)
+    {
+        ephemeral.process (n == 0 ? 1.0f : 0.0f, 0.0f, l, r);
+        if (ephemeral.earlyLeft.readLinear (1.0f) != 0.0f)
+            return n;
+    }
+    return -1;
+}
+
+AlgorithmRow ephemeralRow()
+{
+    // Pot1 moves rate and depth together, and the depth never falls below 23
+    // samples (at 48 kHz): there is no setting without modulation.
+    auto r = row<EphemeralReverb> ("Ephemeral", squareLawUpTo300Ms, Modulation::none);
+    r.onsetPredelay = 0.4f;
+    r.predelayHeldToRingAt192k = &algorithm_probe::expectPredelayHeldToRingAt192k<EphemeralReverb, &firstEarlyArrival>;
+    return r;
+}
+
+// Spiral's comb sits between the pre-delay and everything else, and its tap
+// swings over at least 20.56 samples (at 48 kHz, pot1 0): the first output
+// moves with the swing's phase. Its onset check runs at pot1 0 and allows that
+// swing; its 192 kHz check watches the pre-delayed signal itself, the newest
+// sample of the left spiral ring.
+int firstSpiralArrival (SpiralReverb& spiral, int length)
+{
+    float l, r;
+    for (int n = 0; n < length; ++n)
+    {
+        spiral.process (n == 0 ? 1.0f : 0.0f, 0.0f, l, r);
+        if (spiral.spiralL.ring.readLinear (1.0f) != 0.0f)
+            return n;
+    }
+    return -1;
+}
+
+AlgorithmRow spiralRow()
+{
+    // Pot1 sets both the spiral's swing and its rate, and the tank LFOs have a
+    // fixed depth: no control takes the modulation to 0.
+    auto r = row<SpiralReverb> ("Spiral", squareLawUpTo300Ms, Modulation::pot1SwingNeverStill);
+    r.leastSwingMs = 20.56f / 48.0f;
+    r.predelayHeldToRingAt192k = &algorithm_probe::expectPredelayHeldToRingAt192k<SpiralReverb, &firstSpiralArrival>;
+    return r;
+}
+
 const AlgorithmRow algorithmRows[] = {
     row<SpringReverb> ("Spring", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     row<CathedralReverb> ("Cathedral", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
-    // Pot1 sets both the spiral's swing and its rate, and the tank LFOs have a
-    // fixed depth: no control takes the modulation to 0. At pot1 0 the spiral
-    // tap still swings over 20.56 samples at 48 kHz.
-    row<SpiralReverb> ("Spiral", squareLawUpTo300Ms, Modulation::pot1SwingNeverStill, 20.56f / 48.0f),
+    row<CloudReverb> ("Cloud", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    ephemeralRow(),
+    spiralRow(),
     row<HallReverb> ("Hall", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     // The pots are a tremolo's rate and depth; the tank LFOs swing at a fixed
     // depth, the same in both runs of the depth column.
@@ -220,11 +274,7 @@ TEST_P (AlgorithmSuite, AllocatesNothingAfterConstruction)
 TEST_P (AlgorithmSuite, PredelayIsHeldToItsRingAt192k)
 {
     juce::ScopedNoDenormals noDenormals;
-    const auto& r = GetParam();
-    algorithm_probe::AlgorithmSettings leastModulated;
-    if (r.modulation == Modulation::pot1SwingNeverStill)
-        leastModulated.pot1 = 0.0f;
-    r.predelayHeldToRingAt192k (leastModulated, (int) std::ceil (r.leastSwingMs * 192.0f) + 1);
+    GetParam().predelayHeldToRingAt192k();
 }
 
 TEST_P (AlgorithmSuite, DepthZeroLeavesTheNetworkTimeInvariant)
@@ -275,12 +325,12 @@ TEST_P (AlgorithmSuite, OnsetMovesByTheMappedPredelay)
         (row.modulation == Modulation::pot1SwingNeverStill ? c.pot1 : c.pot2) = 0.0f;  // least modulation
         const int settle = (int) rate;  // the pre-delay glides there first
         const long near = onset (row.runner (rate, c, settle, (int) (0.5f * rate), false));
-        c.predelay = 0.5f;
+        c.predelay = row.onsetPredelay;
         const long far = onset (row.runner (rate, c, settle, (int) (0.5f * rate), false));
 
-        const double expected = (row.predelayMs (0.5f) - row.predelayMs (0.0f)) * 0.001 * rate;
-        const double swing = std::ceil (row.leastSwingMs * 0.001 * rate) + 1.0;
-        EXPECT_NEAR ((double) (far - near), expected, 3.0 + expected * 0.002 + (row.leastSwingMs > 0.0f ? swing : 0.0));
+        const double expected = (row.predelayMs (row.onsetPredelay) - row.predelayMs (0.0f)) * 0.001 * rate;
+        const double swing = row.leastSwingMs > 0.0f ? std::ceil (row.leastSwingMs * 0.001 * rate) + 1.0 : 0.0;
+        EXPECT_NEAR ((double) (far - near), expected, 3.0 + expected * 0.002 + swing);
     }
 }
 

@@ -8,9 +8,6 @@
 
 namespace
 {
-// Smoothing time constants in seconds, in the order of ControlValues.
-constexpr ControlValues smoothingTimes { 0.020000001f, 0.05f, 0.05f, 0.030000001f, 0.020000001f, 0.020000001f, 0.080000006f };
-
 // Lengths at 32768 Hz.
 constexpr int tankTapLength = 1400;
 constexpr int tapsRightLengths[10] { 1800, 256, 2047, 4000, 646, 1124, 423, 121, 462, 374 };
@@ -40,7 +37,7 @@ void DividedReverb::prepare (float newSampleRate) noexcept
     prepareUnitSine (tankLfoB, sampleRate, 5.9f);
     tankLfoB.phase += 1.5707964f;
 
-    controls.prepare (sampleRate, smoothingTimes);
+    controls.prepare (sampleRate, commonSmoothingTimes);
 
     tankTap = at32k (tankTapLength);
     for (int j = 0; j < 10; ++j)
@@ -70,7 +67,7 @@ void DividedReverb::process (float inL, float inR, float& outL, float& outR) noe
     const auto tankPath = [d] (float a, OnePole& lowPass, OnePole& lowCut, FourAllpassSeries& series)
     {
         const float b = a - (a - lowPass.process (a)) * d;
-        const float cut = b - lowCut.process (b);
+        const float cut = highPassByDifference (lowCut, b);
         return series.allpass4.process (series.allpass3.process (series.allpass2.process (cut)));
     };
     const float aL = seriesL.allpass1.process (pL);
@@ -110,5 +107,5 @@ void DividedReverb::setPot1 (float x) noexcept { controls.target.pot1 = clampUni
 void DividedReverb::setPot2 (float x) noexcept { controls.target.pot2 = clampUnit (x); }
 void DividedReverb::setWet (float x) noexcept { controls.target.wet = clampUnit (x); }
 void DividedReverb::setDry (float x) noexcept { controls.target.dry = clampUnit (x); }
-void DividedReverb::setPredelay (float x) noexcept { controls.target.predelay = squaredPredelaySamplesScaledFirst (clampUnit (x), sampleRate); }
+void DividedReverb::setPredelay (float x) noexcept { controls.target.predelay = squaredPredelaySamplesLeftToRight (clampUnit (x), sampleRate); }
 void DividedReverb::setDamping (float x) noexcept { controls.target.damping = clampUnit (x); }

@@ -9,9 +9,6 @@
 
 namespace
 {
-// Smoothing time constants in seconds, in the order of ControlValues.
-constexpr ControlValues smoothingTimes { 0.020000001f, 0.05f, 0.05f, 0.030000001f, 0.020000001f, 0.020000001f, 0.080000006f };
-
 // Lengths at 32768 Hz, except those marked 48k (at 48000 Hz).
 constexpr int inputAllpassLeft = 31;
 constexpr int inputAllpassRight48k = 47;
@@ -70,7 +67,7 @@ void HallReverb::prepare (float newSampleRate) noexcept
 
     prepareUnitSine (modLfo, sampleRate, 0.3f);
 
-    controls.prepare (sampleRate, smoothingTimes);
+    controls.prepare (sampleRate, commonSmoothingTimes);
 
     diffuserSpacing = at32k (diffuserSpacingLength);
     tankReadA = at32k (tankReadALength);
@@ -131,5 +128,5 @@ void HallReverb::setPot1 (float x) noexcept { x = clampUnit (x); controls.target
 void HallReverb::setPot2 (float x) noexcept { controls.target.pot2 = clampUnit (x) * (sampleRate / 48000.0f * 120.0f); }
 void HallReverb::setWet (float x) noexcept { controls.target.wet = clampUnit (x); }
 void HallReverb::setDry (float x) noexcept { controls.target.dry = clampUnit (x); }
-void HallReverb::setPredelay (float x) noexcept { controls.target.predelay = squaredPredelaySamplesScaledFirst (clampUnit (x), sampleRate); }
+void HallReverb::setPredelay (float x) noexcept { controls.target.predelay = squaredPredelaySamplesLeftToRight (clampUnit (x), sampleRate); }
 void HallReverb::setDamping (float x) noexcept { controls.target.damping = clampUnit (x); }

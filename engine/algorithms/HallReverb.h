@@ -37,7 +37,7 @@ struct HallReverb
         float process (float u) noexcept
         {
             const float v = allpass2.process (allpass1.process (u));
-            const float h = v - lowCut.process (v);
+            const float h = highPassByDifference (lowCut, v);
             const float y = damp.process (h);
             ring.write (y);
             return y;

@@ -87,7 +87,7 @@ void SpiralReverb::process (float inL, float inR, float& outL, float& outR) noex
     const auto inputStage = [p2] (float p, OnePole& trebleCut, OnePole& lowCut)
     {
         const float t = p - (p - trebleCut.process (p)) * p2;
-        return t - lowCut.process (t);
+        return highPassByDifference (lowCut, t);
     };
     const float hL = inputStage (pL, trebleCutL, lowCutL);
     const float hR = inputStage (pR, trebleCutR, lowCutR);
@@ -95,7 +95,7 @@ void SpiralReverb::process (float inL, float inR, float& outL, float& outR) noex
     const auto spiralStep = [this, sp, depth] (float h, Spiral& spiral, Lfo& lfo)
     {
         const float f = sp * spiral.out;
-        const float f2 = f - spiral.lowCut.process (f);
+        const float f2 = highPassByDifference (spiral.lowCut, f);
         const float f3 = spiral.lowPass.process (f2);
         spiral.ring.write (h + f3);
         spiral.out = spiral.ring.readCubic (static_cast<float> (spiralBase) + (lfo.tick() + 1.0f) * 0.5f * depth);
@@ -140,5 +140,5 @@ void SpiralReverb::setPot1 (float x) noexcept { controls.target.pot1 = clampUnit
 void SpiralReverb::setPot2 (float x) noexcept { controls.target.pot2 = clampUnit (x); }
 void SpiralReverb::setWet (float x) noexcept { controls.target.wet = clampUnit (x); }
 void SpiralReverb::setDry (float x) noexcept { controls.target.dry = clampUnit (x); }
-void SpiralReverb::setPredelay (float x) noexcept { controls.target.predelay = squaredPredelaySamplesScaledFirst (clampUnit (x), sampleRate); }
+void SpiralReverb::setPredelay (float x) noexcept { controls.target.predelay = squaredPredelaySamplesLeftToRight (clampUnit (x), sampleRate); }
 void SpiralReverb::setDamping (float x) noexcept { controls.target.damping = clampUnit (x); }

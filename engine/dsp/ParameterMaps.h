@@ -9,21 +9,19 @@ inline float clampUnit (float x) noexcept
 
 // Pre-delay control x (0..1, already clamped) as a read offset in samples:
 // x^2 * 300 ms, held to the 32768-slot pre-delay rings (1 .. 32752).
-inline float predelayHeldToRing (float samples) noexcept
+inline float squaredPredelaySamples (float x, float sampleRate) noexcept
 {
+    const float samples = x * x * 300.0f * 0.001f * sampleRate;
     return samples < 1.0f ? 1.0f : (samples > 32752.0f ? 32752.0f : samples);
 }
 
-inline float squaredPredelaySamples (float x, float sampleRate) noexcept
+// The same map evaluated as x * 300 * x * 0.001 * rate, left to right. It
+// rounds differently from squaredPredelaySamples for some x, and the
+// algorithms that multiply in this order must keep it to stay bit-exact.
+inline float squaredPredelaySamplesLeftToRight (float x, float sampleRate) noexcept
 {
-    return predelayHeldToRing (x * x * 300.0f * 0.001f * sampleRate);
-}
-
-// The same map with x scaled before it is squared: x * 300 * x * 0.001 *
-// sampleRate, which rounds differently from x * x * 300 for some x.
-inline float squaredPredelaySamplesScaledFirst (float x, float sampleRate) noexcept
-{
-    return predelayHeldToRing (x * 300.0f * x * 0.001f * sampleRate);
+    const float samples = x * 300.0f * x * 0.001f * sampleRate;
+    return samples < 1.0f ? 1.0f : (samples > 32752.0f ? 32752.0f : samples);
 }
 
 // Pot 1 of the modulated algorithms: LFO rate 0.05 .. 1.5 Hz.

@@ -42,7 +42,7 @@ struct ModulatedTankHalf
         const float z = v + 0.5f * r;
         modRing.write (z);
         const float y = r - 0.5f * z;
-        const float h = y - lowCut.process (y);
+        const float h = highPassByDifference (lowCut, y);
         const float l = damp.process (h);
         ring.write (h - (h - l) * damping);
     }
