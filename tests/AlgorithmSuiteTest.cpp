@@ -132,6 +132,9 @@ float squareLawUpTo300Ms (float x) { return x * x * 300.0f; }
 const AlgorithmRow algorithmRows[] = {
     row<SpringReverb> ("Spring", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     row<CathedralReverb> ("Cathedral", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    // Pot1 freezes and levels the shimmer layer, pot2 sets its tone; the
+    // LFOs run at fixed rates and depths that no control changes.
+    row<InfiniteReverb> ("Infinite", squareLawUpTo300Ms, Modulation::none),
 };
 
 // An algorithm counts as built once it no longer passes only the dry signal.
