@@ -1,4 +1,6 @@
 #include "engine/algorithms/CathedralReverb.h"
+#include "engine/algorithms/ExpandReverb.h"
+#include "engine/algorithms/InfiniteReverb.h"
 #include "engine/algorithms/SpringReverb.h"
 #include "engine/dsp/OctaveGenerator.h"
 
@@ -59,6 +61,12 @@ BENCHMARK (BM_SpringReverbPerSample);
 
 static void BM_CathedralReverbPerSample (benchmark::State& state) { runAlgorithm<CathedralReverb> (state); }
 BENCHMARK (BM_CathedralReverbPerSample);
+
+static void BM_InfiniteReverbPerSample (benchmark::State& state) { runAlgorithm<InfiniteReverb> (state); }
+BENCHMARK (BM_InfiniteReverbPerSample);
+
+static void BM_ExpandReverbPerSample (benchmark::State& state) { runAlgorithm<ExpandReverb> (state); }
+BENCHMARK (BM_ExpandReverbPerSample);
 
 // The octave stage in Dual mode (both octaves computed) with feedback on.
 static void BM_OctaveGeneratorPerSample (benchmark::State& state)
