@@ -221,3 +221,16 @@ TEST (ExpandReverb, ExtremeCornerBuildsUpButStaysBounded)
     EXPECT_GT (loudest, 4.0f);
     EXPECT_LT (loudest, 200.0f);
 }
+
+// Pre-delay 0 reads the sample just written: an impulse is heard on the very
+// sample it arrives, through the swell's settled gain.
+TEST (ExpandReverb, PredelayZeroAddsNoDelay)
+{
+    juce::ScopedNoDenormals noDenormals;
+    for (const float rate : { 44100.0f, 192000.0f })
+    {
+        auto reverb = settledAlgorithm<ExpandReverb> (rate, {});
+        const auto response = impulseResponse (*reverb, true, 16);
+        EXPECT_EQ (firstAbove (response.left), 0) << rate;
+    }
+}
