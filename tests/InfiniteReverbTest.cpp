@@ -94,9 +94,10 @@ TEST (InfiniteReverb, CaptureFollowsPot1TargetWithHysteresis)
     }
 }
 
-// A frozen loop plays on for as long as it stays frozen: ten seconds after the
-// input has stopped the output is as loud as one second after, while without a
-// capture the same tail has died away.
+// A frozen loop plays on unchanged for as long as it stays frozen: ten seconds
+// after the input has stopped the output is as loud as one second after (a
+// loop losing even 0.1 % per pass would have lost 8 % of its energy by then),
+// while without a capture the same tail has died away.
 TEST (InfiniteReverb, FrozenLoopKeepsSoundingAfterTheInputStops)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -127,7 +128,7 @@ TEST (InfiniteReverb, FrozenLoopKeepsSoundingAfterTheInputStops)
 
     const auto frozen = tailEnergies (true);
     EXPECT_GT (frozen[1], 1.0);
-    EXPECT_NEAR (frozen[11] / frozen[1], 1.0, 0.2);
+    EXPECT_NEAR (frozen[11] / frozen[1], 1.0, 0.02);
     const auto plain = tailEnergies (false);
     EXPECT_LT (plain[11], 1.0e-6 * frozen[11]);
 }
