@@ -234,3 +234,35 @@ TEST (ExpandReverb, PredelayZeroAddsNoDelay)
         EXPECT_EQ (firstAbove (response.left), 0) << rate;
     }
 }
+
+// A constructed object holds, in every scalar that prepare computes from the
+// rate, exactly the value that prepare gives at 48000 Hz; in particular the
+// envelope's per-sample release is the 32768 Hz pole scaled to that rate.
+TEST (ExpandReverb, ConstructedScalarsAreThe48kHzValues)
+{
+    const auto constructed = std::make_unique<ExpandReverb>();
+    auto prepared = std::make_unique<ExpandReverb>();
+    prepared->prepare (48000.0f);
+
+    EXPECT_EQ (constructed->sampleRate, prepared->sampleRate);
+    EXPECT_EQ (constructed->modDepth, prepared->modDepth);
+    EXPECT_EQ (constructed->envelopeRelease, prepared->envelopeRelease);
+    EXPECT_EQ (constructed->envelope, prepared->envelope);
+    EXPECT_EQ (constructed->holdoff, prepared->holdoff);
+    EXPECT_EQ (constructed->swell, prepared->swell);
+    EXPECT_EQ (constructed->swellSmooth, prepared->swellSmooth);
+    EXPECT_EQ (constructed->pitchShifter.window, prepared->pitchShifter.window);
+    EXPECT_EQ (constructed->pitchShifter.phase, prepared->pitchShifter.phase);
+    EXPECT_EQ (constructed->shimmerFeedback, prepared->shimmerFeedback);
+    EXPECT_EQ (constructed->modLengthL, prepared->modLengthL);
+    EXPECT_EQ (constructed->modLengthR, prepared->modLengthR);
+    EXPECT_EQ (constructed->tankLengthR, prepared->tankLengthR);
+    EXPECT_EQ (constructed->tankLengthL, prepared->tankLengthL);
+    EXPECT_EQ (constructed->controls.target.decay, prepared->controls.target.decay);
+    EXPECT_EQ (constructed->controls.target.pot1, prepared->controls.target.pot1);
+    EXPECT_EQ (constructed->controls.target.pot2, prepared->controls.target.pot2);
+    EXPECT_EQ (constructed->controls.target.damping, prepared->controls.target.damping);
+    EXPECT_EQ (constructed->controls.target.wet, prepared->controls.target.wet);
+    EXPECT_EQ (constructed->controls.target.dry, prepared->controls.target.dry);
+    EXPECT_EQ (constructed->controls.target.predelay, prepared->controls.target.predelay);
+}

@@ -214,3 +214,38 @@ TEST (InfiniteReverb, EarlyReflectionsFollowTheSampleRate)
         EXPECT_EQ (firstAbove (response.left), c.firstLeft);
     }
 }
+
+// A constructed object holds, in every scalar that prepare computes from the
+// rate (the early reflections' ring delay and taps included), exactly the
+// value that prepare gives at 48000 Hz.
+TEST (InfiniteReverb, ConstructedScalarsAreThe48kHzValues)
+{
+    const auto constructed = std::make_unique<InfiniteReverb>();
+    auto prepared = std::make_unique<InfiniteReverb>();
+    prepared->prepare (48000.0f);
+
+    EXPECT_EQ (constructed->sampleRate, prepared->sampleRate);
+    EXPECT_EQ (constructed->captureLength, prepared->captureLength);
+    EXPECT_EQ (constructed->shimmerDelay, prepared->shimmerDelay);
+    EXPECT_EQ (constructed->shimmerDepth, prepared->shimmerDepth);
+    EXPECT_EQ (constructed->outputModDepth, prepared->outputModDepth);
+    EXPECT_EQ (constructed->tankLengthR, prepared->tankLengthR);
+    EXPECT_EQ (constructed->tankLengthL, prepared->tankLengthL);
+    EXPECT_EQ (constructed->outputTap, prepared->outputTap);
+    EXPECT_EQ (constructed->earlyTaps.ringDelay, prepared->earlyTaps.ringDelay);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (constructed->earlyTaps.left[i], prepared->earlyTaps.left[i]) << i;
+        EXPECT_EQ (constructed->earlyTaps.right[i], prepared->earlyTaps.right[i]) << i;
+    }
+    EXPECT_EQ (constructed->pitchShifter.window, prepared->pitchShifter.window);
+    EXPECT_EQ (constructed->pitchShifter.phase, prepared->pitchShifter.phase);
+    EXPECT_EQ (constructed->captured, prepared->captured);
+    EXPECT_EQ (constructed->controls.target.decay, prepared->controls.target.decay);
+    EXPECT_EQ (constructed->controls.target.pot1, prepared->controls.target.pot1);
+    EXPECT_EQ (constructed->controls.target.pot2, prepared->controls.target.pot2);
+    EXPECT_EQ (constructed->controls.target.damping, prepared->controls.target.damping);
+    EXPECT_EQ (constructed->controls.target.wet, prepared->controls.target.wet);
+    EXPECT_EQ (constructed->controls.target.dry, prepared->controls.target.dry);
+    EXPECT_EQ (constructed->controls.target.predelay, prepared->controls.target.predelay);
+}

@@ -71,7 +71,7 @@ struct ExpandReverb
 {
     float sampleRate = 48000.0f;
     float modDepth = 64.0f;          // depth of the two modulated allpasses, samples
-    float envelopeRelease = 0.999918f; // per-sample fall of the peak follower at this rate
+    float envelopeRelease = 0.9999181f; // per-sample fall of the peak follower at this rate (0.99988 at 32768 Hz)
     float envelope = 0.0001f;        // peak follower of the mono input
     OnePole envelopeAverage;         // its slow average
     OnePole onset;                   // smoothed positive excess of the envelope over its average
