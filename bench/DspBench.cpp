@@ -1,6 +1,8 @@
 #include "engine/algorithms/CathedralReverb.h"
 #include "engine/algorithms/CloudReverb.h"
 #include "engine/algorithms/EphemeralReverb.h"
+#include "engine/algorithms/ExpandReverb.h"
+#include "engine/algorithms/InfiniteReverb.h"
 #include "engine/algorithms/SpringReverb.h"
 #include "engine/dsp/OctaveGenerator.h"
 
@@ -67,6 +69,12 @@ BENCHMARK (BM_CloudReverbPerSample);
 
 static void BM_EphemeralReverbPerSample (benchmark::State& state) { runAlgorithm<EphemeralReverb> (state); }
 BENCHMARK (BM_EphemeralReverbPerSample);
+
+static void BM_InfiniteReverbPerSample (benchmark::State& state) { runAlgorithm<InfiniteReverb> (state); }
+BENCHMARK (BM_InfiniteReverbPerSample);
+
+static void BM_ExpandReverbPerSample (benchmark::State& state) { runAlgorithm<ExpandReverb> (state); }
+BENCHMARK (BM_ExpandReverbPerSample);
 
 // The octave stage in Dual mode (both octaves computed) with feedback on.
 static void BM_OctaveGeneratorPerSample (benchmark::State& state)

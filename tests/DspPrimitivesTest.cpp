@@ -2,6 +2,7 @@
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/OnePole.h"
+#include "engine/dsp/ParameterMaps.h"
 #include "engine/dsp/RateScaling.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -129,6 +130,13 @@ TEST (DspPrimitives, CasesTable)
         { "rateScaledPole keeps the time constant @44.1k",
           [] { return 44100.0 * std::log (double (rateScaledPole (0.99005f, 44100.0f))); },
           32768.0 * std::log (double (0.99005f)), 0.01 },
+
+        // Pre-delay in samples from a 0..1 control, 0 .. 300 ms, held to the pre-delay rings
+        // (0.001 is not exact in float: 300 ms at 48 kHz is a little over 14400 samples).
+        { "squaredPredelaySamplesLeftToRight 1 @48k", [] { return squaredPredelaySamplesLeftToRight (1.0f, 48000.0f); }, 14400.0009765625 },
+        { "squaredPredelaySamplesLeftToRight 0.5 @48k", [] { return squaredPredelaySamplesLeftToRight (0.5f, 48000.0f); }, 3600.000244140625 },
+        { "squaredPredelaySamplesLeftToRight 0 gives 1", [] { return squaredPredelaySamplesLeftToRight (0.0f, 48000.0f); }, 1 },
+        { "squaredPredelaySamplesLeftToRight held @192k", [] { return squaredPredelaySamplesLeftToRight (1.0f, 192000.0f); }, 32752 },
 
         // Delay line offsets, counted from the write index.
         { "readLinear(1) is the sample just written", [] { return rampRing (10).readLinear (1.0f); }, 10 },
