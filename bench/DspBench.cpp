@@ -1,5 +1,6 @@
 #include "engine/algorithms/CathedralReverb.h"
 #include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/RoomReverb.h"
 #include "engine/algorithms/SpringReverb.h"
 #include "engine/dsp/OctaveGenerator.h"
 
@@ -63,6 +64,9 @@ BENCHMARK (BM_CathedralReverbPerSample);
 
 static void BM_PlateReverbPerSample (benchmark::State& state) { runAlgorithm<PlateReverb> (state); }
 BENCHMARK (BM_PlateReverbPerSample);
+
+static void BM_RoomReverbPerSample (benchmark::State& state) { runAlgorithm<RoomReverb> (state); }
+BENCHMARK (BM_RoomReverbPerSample);
 
 // The octave stage in Dual mode (both octaves computed) with feedback on.
 static void BM_OctaveGeneratorPerSample (benchmark::State& state)

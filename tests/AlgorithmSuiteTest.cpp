@@ -133,6 +133,7 @@ const AlgorithmRow algorithmRows[] = {
     row<SpringReverb> ("Spring", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     row<CathedralReverb> ("Cathedral", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     row<PlateReverb> ("Plate", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    row<RoomReverb> ("Room", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
 };
 
 // An algorithm counts as built once it no longer passes only the dry signal.
