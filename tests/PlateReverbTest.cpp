@@ -121,3 +121,41 @@ TEST (PlateReverb, FirstSampleFollowsTheDampingAndLowCut)
         EXPECT_NEAR (first, expected * leaning, std::abs (expected) * 1.0e-5);
     }
 }
+
+// Depth 1 swings the modulated reads by sampleRate x 0.002 samples either
+// side of their centres. With the left LFO held near its trough (phase 3 pi/2
+// at the slowest rate), section 3 reads section 2's ring 2 ms sooner, so a
+// left impulse on that path first changes the right output 2 ms (and one
+// sample, the cubic read's newer neighbour) before it would at depth 0.
+TEST (PlateReverb, FullDepthMovesTheModulatedReadByTwoMilliseconds)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    struct Case
+    {
+        float rate;
+        int centred;  // where the path via section 3's read first reaches the right output at depth 0
+        int swing;    // sampleRate x 0.002
+    };
+    const Case cases[] = { { 48000.0f, 4085 + 2331 - 1, 96 }, { 96000.0f, 8172 + 4661 - 1, 192 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        AlgorithmSettings s;
+        s.pot1 = 0.0f;
+        auto still = settledAlgorithm<PlateReverb> (c.rate, s);
+        s.pot2 = 1.0f;
+        auto swung = settledAlgorithm<PlateReverb> (c.rate, s);
+        swung->lfoLeft.phase = 4.712389f;
+
+        const int length = c.centred + c.swing;
+        const auto a = impulseResponse (*still, true, length);
+        const auto b = impulseResponse (*swung, true, length);
+        int firstDifference = -1;
+        for (int n = 0; n < length && firstDifference < 0; ++n)
+            if (a.right[(size_t) n] != b.right[(size_t) n])
+                firstDifference = n;
+        EXPECT_EQ (firstDifference, c.centred - c.swing - 1);
+    }
+}

@@ -84,3 +84,27 @@ TEST (RoomReverb, FullDecayStillDiesAway)
     s.damping = 0.0f;
     expectImpulseResponseDiesAway<RoomReverb> (48000.0f, s, 20, 1.0e-6);
 }
+
+// Depth 1 swings each tank read by x * 3 * x * 0.001 * sampleRate samples,
+// 3 ms either side of its length. With both LFOs held near their trough
+// (phase 3 pi/2 at the slowest rate), both reads come 3 ms sooner, so a left
+// impulse crosses to the right output 6 ms (and two samples, the cubic
+// reads' newer neighbours) sooner than at depth 0.
+TEST (RoomReverb, FullDepthMovesTheTankReadsByThreeMilliseconds)
+{
+    juce::ScopedNoDenormals noDenormals;
+    for (const float rate : { 48000.0f, 96000.0f })
+    {
+        SCOPED_TRACE (rate);
+        const int centred = rate == 48000.0f ? 4152 : 8304;
+        const int swing = int (rate * 0.003f);
+        AlgorithmSettings s;
+        s.pot1 = 0.0f;
+        s.pot2 = 1.0f;
+        auto room = settledAlgorithm<RoomReverb> (rate, s);
+        room->lfo[0].phase = 4.712389f;
+        room->lfo[1].phase = 4.712389f;
+        const auto response = impulseResponse (*room, true, centred);
+        EXPECT_EQ (firstAbove (response.right), centred - 2 * swing - 2);
+    }
+}
