@@ -3,6 +3,8 @@
 #include "engine/algorithms/EphemeralReverb.h"
 #include "engine/algorithms/ExpandReverb.h"
 #include "engine/algorithms/InfiniteReverb.h"
+#include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/RoomReverb.h"
 #include "engine/algorithms/SpringReverb.h"
 #include "engine/dsp/OctaveGenerator.h"
 
@@ -75,6 +77,12 @@ BENCHMARK (BM_InfiniteReverbPerSample);
 
 static void BM_ExpandReverbPerSample (benchmark::State& state) { runAlgorithm<ExpandReverb> (state); }
 BENCHMARK (BM_ExpandReverbPerSample);
+
+static void BM_PlateReverbPerSample (benchmark::State& state) { runAlgorithm<PlateReverb> (state); }
+BENCHMARK (BM_PlateReverbPerSample);
+
+static void BM_RoomReverbPerSample (benchmark::State& state) { runAlgorithm<RoomReverb> (state); }
+BENCHMARK (BM_RoomReverbPerSample);
 
 // The octave stage in Dual mode (both octaves computed) with feedback on.
 static void BM_OctaveGeneratorPerSample (benchmark::State& state)

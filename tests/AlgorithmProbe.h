@@ -80,6 +80,42 @@ inline double energy (const std::vector<float>& v, size_t from, size_t to)
     return sum;
 }
 
+// Where a single 1 on one input is first heard on its own side's output and
+// on the other side's (-1: not within length samples).
+struct FirstArrivals
+{
+    int sameSide, opposite;
+};
+
+template <typename Algorithm>
+FirstArrivals firstArrivals (float sampleRate, const AlgorithmSettings& s, bool onLeft, int length)
+{
+    auto algorithm = settledAlgorithm<Algorithm> (sampleRate, s);
+    const auto response = impulseResponse (*algorithm, onLeft, length);
+    return { firstAbove (onLeft ? response.left : response.right), firstAbove (onLeft ? response.right : response.left) };
+}
+
+// A tail that always dies away: every second of the impulse response holds
+// less energy (both outputs) than the one before, and the last holds less
+// than lastToFirst of the first's.
+template <typename Algorithm>
+void expectImpulseResponseDiesAway (float sampleRate, const AlgorithmSettings& s, int seconds, double lastToFirst)
+{
+    const auto second = size_t (sampleRate);
+    auto algorithm = settledAlgorithm<Algorithm> (sampleRate, s);
+    const auto response = impulseResponse (*algorithm, true, seconds * int (second));
+
+    std::vector<double> perSecond;
+    for (size_t k = 0; k < size_t (seconds); ++k)
+        perSecond.push_back (energy (response.left, k * second, (k + 1) * second)
+                             + energy (response.right, k * second, (k + 1) * second));
+
+    ASSERT_GT (perSecond.front(), 0.0);
+    for (size_t k = 1; k < perSecond.size(); ++k)
+        EXPECT_LT (perSecond[k], perSecond[k - 1]) << "second " << k;
+    EXPECT_LT (perSecond.back(), lastToFirst * perSecond.front());
+}
+
 inline std::vector<float> whiteNoise (int length, unsigned seed)
 {
     std::vector<float> v ((size_t) length);
@@ -107,9 +143,14 @@ void expectWetZeroGivesExactlyDry (float sampleRate)
     for (size_t n = 0; n < left.size() / 2; ++n)  // fill the tanks
         algorithm->process (left[n], right[n], l, r);
 
+    // The wet gain glides to 0 and is exactly 0 only once it has fallen below
+    // the smallest normal float and flushes: about 87 time constants, which is
+    // under 2 s for a 20 ms glide. Half a second leaves a wet gain near 1e-11,
+    // which still shows against a quiet input sample.
     algorithm->setWet (0.0f);
-    for (size_t n = left.size() / 2; n < left.size(); ++n)
-        algorithm->process (left[n], right[n], l, r);  // the wet gain glides to 0
+    for (int pass = 0; pass < 4; ++pass)
+        for (size_t n = left.size() / 2; n < left.size(); ++n)
+            algorithm->process (left[n], right[n], l, r);
 
     for (size_t n = 0; n < left.size(); ++n)
     {

@@ -168,6 +168,8 @@ const AlgorithmRow algorithmRows[] = {
     // Pot1 is the shimmer level and pot2 the swell time; the LFOs run at a
     // fixed rate and depth.
     row<ExpandReverb> ("Expand", squareLawUpTo300Ms, Modulation::none),
+    row<PlateReverb> ("Plate", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    row<RoomReverb> ("Room", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
 };
 
 // An algorithm counts as built once it no longer passes only the dry signal.
