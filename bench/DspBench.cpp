@@ -2,7 +2,11 @@
 #include "engine/algorithms/CloudReverb.h"
 #include "engine/algorithms/DividedReverb.h"
 #include "engine/algorithms/EphemeralReverb.h"
+#include "engine/algorithms/ExpandReverb.h"
 #include "engine/algorithms/HallReverb.h"
+#include "engine/algorithms/InfiniteReverb.h"
+#include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/RoomReverb.h"
 #include "engine/algorithms/SpiralReverb.h"
 #include "engine/algorithms/SpringReverb.h"
 #include "engine/dsp/OctaveGenerator.h"
@@ -70,6 +74,18 @@ BENCHMARK (BM_CloudReverbPerSample);
 
 static void BM_EphemeralReverbPerSample (benchmark::State& state) { runAlgorithm<EphemeralReverb> (state); }
 BENCHMARK (BM_EphemeralReverbPerSample);
+
+static void BM_InfiniteReverbPerSample (benchmark::State& state) { runAlgorithm<InfiniteReverb> (state); }
+BENCHMARK (BM_InfiniteReverbPerSample);
+
+static void BM_ExpandReverbPerSample (benchmark::State& state) { runAlgorithm<ExpandReverb> (state); }
+BENCHMARK (BM_ExpandReverbPerSample);
+
+static void BM_PlateReverbPerSample (benchmark::State& state) { runAlgorithm<PlateReverb> (state); }
+BENCHMARK (BM_PlateReverbPerSample);
+
+static void BM_RoomReverbPerSample (benchmark::State& state) { runAlgorithm<RoomReverb> (state); }
+BENCHMARK (BM_RoomReverbPerSample);
 
 static void BM_SpiralReverbPerSample (benchmark::State& state) { runAlgorithm<SpiralReverb> (state); }
 BENCHMARK (BM_SpiralReverbPerSample);

@@ -111,12 +111,59 @@ void expectCrossings (const std::vector<CrossingCase>& cases, AlgorithmSettings 
     }
 }
 
+// The delays of an AllpassSeries, first stage first.
+template <typename Series>
+std::vector<int> seriesDelays (const Series& series)
+{
+    std::vector<int> delays { series.first.delay };
+    if constexpr (Series::stages > 1)
+        for (int d : seriesDelays (series.rest))
+            delays.push_back (d);
+    return delays;
+}
+
 inline double energy (const std::vector<float>& v, size_t from, size_t to)
 {
     double sum = 0.0;
     for (size_t i = from; i < to && i < v.size(); ++i)
         sum += double (v[i]) * double (v[i]);
     return sum;
+}
+
+// Where a single 1 on one input is first heard on its own side's output and
+// on the other side's (-1: not within length samples).
+struct FirstArrivals
+{
+    int sameSide, opposite;
+};
+
+template <typename Algorithm>
+FirstArrivals firstArrivals (float sampleRate, const AlgorithmSettings& s, bool onLeft, int length)
+{
+    auto algorithm = settledAlgorithm<Algorithm> (sampleRate, s);
+    const auto response = impulseResponse (*algorithm, onLeft, length);
+    return { firstAbove (onLeft ? response.left : response.right), firstAbove (onLeft ? response.right : response.left) };
+}
+
+// A tail that always dies away: every second of the impulse response holds
+// less energy (both outputs) than the one before, and the last holds less
+// than lastToFirst of the first's.
+template <typename Algorithm>
+void expectImpulseResponseDiesAway (float sampleRate, const AlgorithmSettings& s, int seconds, double lastToFirst)
+{
+    const auto second = size_t (sampleRate);
+    auto algorithm = settledAlgorithm<Algorithm> (sampleRate, s);
+    const auto response = impulseResponse (*algorithm, true, seconds * int (second));
+
+    std::vector<double> perSecond;
+    for (size_t k = 0; k < size_t (seconds); ++k)
+        perSecond.push_back (energy (response.left, k * second, (k + 1) * second)
+                             + energy (response.right, k * second, (k + 1) * second));
+
+    ASSERT_GT (perSecond.front(), 0.0);
+    for (size_t k = 1; k < perSecond.size(); ++k)
+        EXPECT_LT (perSecond[k], perSecond[k - 1]) << "second " << k;
+    EXPECT_LT (perSecond.back(), lastToFirst * perSecond.front());
 }
 
 inline std::vector<float> whiteNoise (int length, unsigned seed)
@@ -146,9 +193,10 @@ void expectWetZeroGivesExactlyDry (float sampleRate)
     for (size_t n = 0; n < left.size() / 2; ++n)  // fill the tanks
         algorithm->process (left[n], right[n], l, r);
 
-    // The wet gain glides to 0 while the tank stays full; a 20 ms one-pole
-    // from 1 lands on exactly 0 only when it falls below the smallest normal
-    // float, about 87 time constants (1.75 s) later, so the glide runs 2 s.
+    // The wet gain glides to 0 and is exactly 0 only once it has fallen below
+    // the smallest normal float and flushes: about 87 time constants, which is
+    // under 2 s for a 20 ms glide. Half a second leaves a wet gain near 1e-11,
+    // which still shows against a quiet input sample.
     algorithm->setWet (0.0f);
     for (int pass = 0; pass < 4; ++pass)
         for (size_t n = left.size() / 2; n < left.size(); ++n)

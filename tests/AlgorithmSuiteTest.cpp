@@ -191,6 +191,14 @@ const AlgorithmRow algorithmRows[] = {
     row<CathedralReverb> ("Cathedral", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     row<CloudReverb> ("Cloud", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     ephemeralRow(),
+    // Pot1 freezes and levels the shimmer layer, pot2 sets its tone; the
+    // LFOs run at fixed rates and depths that no control changes.
+    row<InfiniteReverb> ("Infinite", squareLawUpTo300Ms, Modulation::none),
+    // Pot1 is the shimmer level and pot2 the swell time; the LFOs run at a
+    // fixed rate and depth.
+    row<ExpandReverb> ("Expand", squareLawUpTo300Ms, Modulation::none),
+    row<PlateReverb> ("Plate", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    row<RoomReverb> ("Room", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     spiralRow(),
     row<HallReverb> ("Hall", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     // The pots are a tremolo's rate and depth; the tank LFOs swing at a fixed

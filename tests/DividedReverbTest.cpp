@@ -54,13 +54,20 @@ TEST (DividedReverb, SidesMeetOnlyThroughTheTank)
     });
 }
 
-// The algorithm's own lengths at 48 kHz (the diffuser, the series allpasses
-// and the tank are checked with their blocks), and up to 192 kHz no offset
+// The algorithm's own lengths at 48 kHz (the diffuser and the tank are
+// checked with their blocks), and up to 192 kHz no offset
 // leaves its ring.
 TEST (DividedReverb, LengthsFollowTheRateAndStayInsideTheirRings)
 {
     auto divided = std::make_unique<DividedReverb>();
     divided->prepare (48000.0f);
+    // The tank series allpasses, the first of them in front of the division.
+    const auto earlyL = seriesDelays (divided->earlyL), earlyR = seriesDelays (divided->earlyR);
+    const int series48k[] = { divided->inputAllpassL.delay, earlyL[0], earlyL[1], earlyL[2],
+                              divided->inputAllpassR.delay, earlyR[0], earlyR[1], earlyR[2] };
+    const int expectedSeries[] = { 327, 639, 1270, 1745, 337, 653, 1291, 1777 };
+    for (int j = 0; j < 8; ++j)
+        EXPECT_EQ (series48k[j], expectedSeries[j]) << j;
     EXPECT_EQ (divided->tankTap, 2051);
     EXPECT_EQ (divided->modDepth, 10.0f);
     const int expectedTapsL[] = { 1759, 375, 3529, 4541, 359, 1642, 668, 505, 229, 548 };

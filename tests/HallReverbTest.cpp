@@ -79,8 +79,8 @@ TEST (HallReverb, LengthsFollowTheRateAndStayInsideTheirRings)
     const int expectedDiffuser[] = { 45, 47, 69, 107, 250, 287, 543, 727, 71, 109, 251, 293, 547, 733, 732 };
     for (int j = 0; j < 15; ++j)
         EXPECT_EQ (diffuser48k[j], expectedDiffuser[j]) << j;
-    const int tank48k[] = { hall->earlyL.allpass1.delay, hall->earlyL.allpass2.delay, hall->earlyL.allpass3.delay, hall->earlyL.allpass4.delay,
-                            hall->earlyR.allpass1.delay, hall->earlyR.allpass2.delay, hall->earlyR.allpass3.delay, hall->earlyR.allpass4.delay,
+    const auto earlyL = seriesDelays (hall->earlyL), earlyR = seriesDelays (hall->earlyR);
+    const int tank48k[] = { earlyL[0], earlyL[1], earlyL[2], earlyL[3], earlyR[0], earlyR[1], earlyR[2], earlyR[3],
                             hall->tankA.allpass1.delay, hall->tankA.allpass2.delay, hall->tankB.allpass1.delay, hall->tankB.allpass2.delay,
                             hall->tankReadA, hall->tankReadB };
     const int expectedTank[] = { 343, 521, 1409, 1850, 347, 523, 1423, 1861, 2814, 3875, 3360, 4053, 5486, 5030 };
@@ -101,7 +101,7 @@ TEST (HallReverb, LengthsFollowTheRateAndStayInsideTheirRings)
     EXPECT_LT (hall->diffuserR.stageAllpass<2>().delay, 1023);
     EXPECT_LT (hall->diffuserR.stageAllpass<3>().delay, 2047);
     EXPECT_LT (hall->diffuserR.stageAllpass<5>().delay, 4095);
-    EXPECT_LT (hall->earlyR.allpass4.delay, 8191);
+    EXPECT_LT (seriesDelays (hall->earlyR)[3], 8191);
     EXPECT_LT (hall->tankA.allpass2.delay, 16383);
     EXPECT_LE (hall->diffuserSpacing, 4094);
     EXPECT_LE (std::max (hall->tapsL[5], hall->tapsR[5]), 4094);

@@ -1,7 +1,9 @@
-#include "engine/dsp/AllpassSeries.h"
+#include "engine/dsp/TankReferenceLengths.h"
 #include "engine/dsp/TappedDiffuser.h"
 #include "engine/dsp/ThreeStageDiffuser.h"
 #include "engine/dsp/TwoHalfTank.h"
+
+#include "AlgorithmProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -106,22 +108,25 @@ TEST (TankBlocks, LengthsFollowTheRateAndStayInsideTheirRings)
     {
         auto diffuser = std::make_unique<StereoThreeStageDiffuser>();
         auto tank = std::make_unique<TwoHalfTank>();
-        auto seriesL = std::make_unique<FourAllpassSeries>();
-        auto seriesR = std::make_unique<FourAllpassSeries>();
+        auto seriesL = std::make_unique<TankSeriesAllpasses>();
+        auto seriesR = std::make_unique<TankSeriesAllpasses>();
         diffuser->prepare (rate);
         tank->prepare (rate, 0.0f, 0.0f);
         prepareTankSeriesAllpasses (*seriesL, *seriesR, rate);
         const auto& l = diffuser->left;
         const auto& r = diffuser->right;
-        return std::vector<int> {
+        std::vector<int> lengths {
             l.stageAllpass<0>().delay, l.stageAllpass<1>().delay, l.stageAllpass<2>().delay,
             r.stageAllpass<0>().delay, r.stageAllpass<1>().delay, r.stageAllpass<2>().delay,
             diffuser->spacing[0], diffuser->spacing[1], diffuser->spacing[2],
-            seriesL->allpass1.delay, seriesL->allpass2.delay, seriesL->allpass3.delay, seriesL->allpass4.delay,
-            seriesR->allpass1.delay, seriesR->allpass2.delay, seriesR->allpass3.delay, seriesR->allpass4.delay,
-            tank->a.allpass1.delay, tank->a.allpass2.delay, tank->b.allpass1.delay, tank->b.allpass2.delay,
-            tank->modulatedCentreA, tank->modulatedCentreB, tank->halfBReadsHalfA, tank->halfAReadsHalfB,
         };
+        for (const auto* series : { seriesL.get(), seriesR.get() })
+            for (int d : algorithm_probe::seriesDelays (*series))
+                lengths.push_back (d);
+        for (int d : { tank->a.allpass1.delay, tank->a.allpass2.delay, tank->b.allpass1.delay, tank->b.allpass2.delay,
+                       tank->modulatedCentreA, tank->modulatedCentreB, tank->halfBReadsHalfA, tank->halfAReadsHalfB })
+            lengths.push_back (d);
+        return lengths;
     };
     const int expected48k[] = { 40, 63, 671, 43, 67, 683, 732, 732, 2930,
                                 327, 639, 1270, 1745, 337, 653, 1291, 1777,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/dsp/Allpass.h"
-#include "engine/dsp/AllpassSeries.h"
+#include "engine/dsp/TankReferenceLengths.h"
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/OnePole.h"
@@ -12,7 +12,7 @@
 #include <type_traits>
 
 // Four allpasses in series that smear the input before it enters the tank.
-using CathedralDiffuser = FourAllpassSeries;
+using CathedralDiffuser = TankSeriesAllpasses;
 
 // Early reflections of one input: delay, allpass, band limit, delay, allpass,
 // ending in ring3, which the output taps together with ring2.

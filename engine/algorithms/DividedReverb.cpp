@@ -2,6 +2,7 @@
 
 #include "engine/dsp/ParameterMaps.h"
 #include "engine/dsp/RateScaling.h"
+#include "engine/dsp/TankReferenceLengths.h"
 #include "engine/dsp/UnitSineLfo.h"
 
 #include <cmath>
@@ -25,7 +26,17 @@ void DividedReverb::prepare (float newSampleRate) noexcept
     const float lowCutPole = std::exp (-622.03534f / sampleRate);
 
     preDelay.clear();
-    prepareTankSeriesAllpasses (seriesL, seriesR, sampleRate);
+    namespace lengths = tank_reference_lengths;
+    const auto& left = lengths::seriesAllpassesLeft;
+    const auto& right = lengths::seriesAllpassesRight48k;
+    const auto at48k = [this] (int n) { return toSamples48k (n, sampleRate); };
+    constexpr float gains[3] { 0.5f, 0.5f, 0.5f };
+    inputAllpassL.prepare (at32k (left[0]), 0.5f);
+    inputAllpassR.prepare (at48k (right[0]), 0.5f);
+    const std::int32_t earlyLeft[3] { at32k (left[1]), at32k (left[2]), at32k (left[3]) };
+    const std::int32_t earlyRight[3] { at48k (right[1]), at48k (right[2]), at48k (right[3]) };
+    earlyL.prepare (earlyLeft, gains);
+    earlyR.prepare (earlyRight, gains);
     inputLowPassL = inputLowPassR = { 0.0f, pole (0.38340002f) };
     inputLowCutL = inputLowCutR = { 0.0f, lowCutPole };
     diffuserLowPassL = diffuserLowPassR = { 0.0f, pole (0.4644f) };
@@ -64,16 +75,16 @@ void DividedReverb::process (float inL, float inR, float& outL, float& outR) noe
 
     // The tank path: decay pulls it toward the low-pass, then a low cut and
     // the remaining series allpasses.
-    const auto tankPath = [d] (float a, OnePole& lowPass, OnePole& lowCut, FourAllpassSeries& series)
+    const auto tankPath = [d] (float a, OnePole& lowPass, OnePole& lowCut, AllpassSeries<4096, 8192, 8192>& early)
     {
         const float b = a - (a - lowPass.process (a)) * d;
         const float cut = highPassByDifference (lowCut, b);
-        return series.allpass4.process (series.allpass3.process (series.allpass2.process (cut)));
+        return early.process (cut);
     };
-    const float aL = seriesL.allpass1.process (pL);
-    const float eL = tankPath (aL, inputLowPassL, inputLowCutL, seriesL);
-    const float aR = seriesR.allpass1.process (pR);
-    const float eR = tankPath (aR, inputLowPassR, inputLowCutR, seriesR);
+    const float aL = inputAllpassL.process (pL);
+    const float eL = tankPath (aL, inputLowPassL, inputLowCutL, earlyL);
+    const float aR = inputAllpassR.process (pR);
+    const float eR = tankPath (aR, inputLowPassR, inputLowCutR, earlyR);
 
     diffuser.process (aL - (aL - diffuserLowPassL.process (aL)) * 0.9f,
                       aR - (aR - diffuserLowPassR.process (aR)) * 0.9f);

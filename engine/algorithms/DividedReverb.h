@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/Allpass.h"
 #include "engine/dsp/AllpassSeries.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/OnePole.h"
@@ -21,9 +22,10 @@ struct DividedReverb
     float sampleRate = 48000.0f;
     float modDepth = 10.0f;  // swing of the tank's modulated allpasses, samples
     StereoPredelay preDelay;
-    // allpass1 is the input allpass; allpass2 to 4 follow the low cut and feed
-    // the tank.
-    FourAllpassSeries seriesL, seriesR;
+    // The first of the tank series allpasses is the input allpass, the other
+    // three follow the low cut and feed the tank.
+    Allpass<2048> inputAllpassL, inputAllpassR;
+    AllpassSeries<4096, 8192, 8192> earlyL, earlyR;
     OnePole inputLowPassL, inputLowPassR;
     OnePole inputLowCutL, inputLowCutR;
     OnePole diffuserLowPassL, diffuserLowPassR;

@@ -48,8 +48,9 @@ void HallReverb::prepare (float newSampleRate) noexcept
     const float tone = rateScaledPole (tonePole, sampleRate);
     prepareDiffuser (diffuserL, [&] (int j) { return at32k (diffuserAllpassesLeft[j]); }, tone);
     prepareDiffuser (diffuserR, [&] (int j) { return at48k (diffuserAllpassesRight48k[j]); }, tone);
-    earlyL.prepare ({ at32k (seriesAllpassesLeft[0]), at32k (seriesAllpassesLeft[1]), at32k (seriesAllpassesLeft[2]), at32k (seriesAllpassesLeft[3]) });
-    earlyR.prepare ({ at48k (seriesAllpassesRight48k[0]), at48k (seriesAllpassesRight48k[1]), at48k (seriesAllpassesRight48k[2]), at48k (seriesAllpassesRight48k[3]) });
+    constexpr float seriesGains[4] { 0.5f, 0.5f, 0.5f, 0.5f };
+    earlyL.prepareScaled (seriesAllpassesLeft, seriesGains, sampleRate, &toSamples32k);
+    earlyR.prepareScaled (seriesAllpassesRight48k, seriesGains, sampleRate, &toSamples48k);
 
     // 314.15927 = 2 pi x 50 Hz; the damping coefficients follow the control
     // every sample.

@@ -48,7 +48,7 @@ struct HallReverb
     StereoPredelay preDelay;
     Allpass<256> inputAllpassL, inputAllpassR;
     Diffuser diffuserL, diffuserR;
-    FourAllpassSeries earlyL, earlyR;
+    AllpassSeries<2048, 4096, 8192, 8192> earlyL, earlyR;
     TankHalf tankA, tankB;
     Lfo modLfo;
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/dsp/AllpassSeries.h"
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/OnePole.h"
 #include "engine/dsp/SmoothedControls.h"
 #include "engine/dsp/StereoPredelay.h"
+#include "engine/dsp/TankReferenceLengths.h"
 #include "engine/dsp/ThreeStageDiffuser.h"
 #include "engine/dsp/TwoHalfTank.h"
 
@@ -35,7 +35,7 @@ struct SpiralReverb
     Lfo spiralLfoL, spiralLfoR;
 
     StereoThreeStageDiffuser diffuser;
-    FourAllpassSeries earlyL, earlyR;
+    TankSeriesAllpasses earlyL, earlyR;
     TwoHalfTank tank;
     Lfo tankLfoA, tankLfoB;
 

@@ -1,44 +1,61 @@
 #pragma once
 
 #include "engine/dsp/Allpass.h"
-#include "engine/dsp/RateScaling.h"
-#include "engine/dsp/TankReferenceLengths.h"
 
+#include <cstdint>
 #include <type_traits>
 
-// Four allpasses in series (gain 0.5) that smear the input before it enters a
-// tank.
-struct FourAllpassSeries
+// Allpasses in series, one ring size per stage, the signal passing the first
+// stage first. Serves the input diffusers and the allpass runs inside tanks.
+template <int N, int... Rest>
+struct AllpassSeries
 {
-    Allpass<2048> allpass1;
-    Allpass<4096> allpass2;
-    Allpass<8192> allpass3;
-    Allpass<8192> allpass4;
+    static constexpr int stages = 1 + static_cast<int> (sizeof... (Rest));
 
-    void prepare (const int (&lengths)[4]) noexcept
+    Allpass<N> first;
+    AllpassSeries<Rest...> rest;
+
+    // delays and gains hold one entry per stage, in signal order; each delay
+    // is held to its stage's 1..N-1.
+    void prepare (const std::int32_t* delays, const float* gains) noexcept
     {
-        allpass1.prepare (lengths[0], 0.5f);
-        allpass2.prepare (lengths[1], 0.5f);
-        allpass3.prepare (lengths[2], 0.5f);
-        allpass4.prepare (lengths[3], 0.5f);
+        first.prepare (delays[0], gains[0]);
+        rest.prepare (delays + 1, gains + 1);
+    }
+
+    // The same from lengths given at a reference rate, which toSamples (for
+    // example toSamples32k or toSamples48k) turns into samples at sampleRate.
+    void prepareScaled (const int (&lengths)[stages], const float (&gains)[stages], float sampleRate,
+                        std::int32_t (*toSamples) (int, float)) noexcept
+    {
+        std::int32_t delays[stages];
+        for (int i = 0; i < stages; ++i)
+            delays[i] = toSamples (lengths[i], sampleRate);
+        prepare (delays, gains);
     }
 
     float process (float x) noexcept
     {
-        return allpass4.process (allpass3.process (allpass2.process (allpass1.process (x))));
+        return rest.process (first.process (x));
     }
 };
 
-static_assert (std::is_trivially_copyable_v<FourAllpassSeries>);
-
-// The left series at its 32768 Hz lengths and the right one at its 48000 Hz
-// lengths, as the figure-of-eight tanks use them.
-inline void prepareTankSeriesAllpasses (FourAllpassSeries& left, FourAllpassSeries& right, float sampleRate) noexcept
+template <int N>
+struct AllpassSeries<N>
 {
-    const auto& l = tank_reference_lengths::seriesAllpassesLeft;
-    const auto& r = tank_reference_lengths::seriesAllpassesRight48k;
-    const auto at32k = [sampleRate] (int n) { return toSamples32k (n, sampleRate); };
-    const auto at48k = [sampleRate] (int n) { return toSamples48k (n, sampleRate); };
-    left.prepare ({ at32k (l[0]), at32k (l[1]), at32k (l[2]), at32k (l[3]) });
-    right.prepare ({ at48k (r[0]), at48k (r[1]), at48k (r[2]), at48k (r[3]) });
-}
+    static constexpr int stages = 1;
+
+    Allpass<N> first;
+
+    void prepare (const std::int32_t* delays, const float* gains) noexcept
+    {
+        first.prepare (delays[0], gains[0]);
+    }
+
+    float process (float x) noexcept
+    {
+        return first.process (x);
+    }
+};
+
+static_assert (std::is_trivially_copyable_v<AllpassSeries<64, 128, 64>>);
