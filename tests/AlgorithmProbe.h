@@ -72,45 +72,6 @@ inline int firstAbove (const std::vector<float>& v, float threshold = 0.0f)
     return -1;
 }
 
-// For an impulse on one input of a settled algorithm, the first non-zero
-// output on that input's side and on the other side (-1: none in length).
-struct FirstOutputs
-{
-    int sameSide, opposite;
-};
-
-template <typename Algorithm>
-FirstOutputs firstOutputsForImpulse (float sampleRate, const AlgorithmSettings& s, bool onLeft, int length)
-{
-    auto algorithm = settledAlgorithm<Algorithm> (sampleRate, s);
-    const auto response = impulseResponse (*algorithm, onLeft, length);
-    return { firstAbove (onLeft ? response.left : response.right), firstAbove (onLeft ? response.right : response.left) };
-}
-
-// An impulse on one input at a rate and decay, and the first sample at which
-// it reaches the other output (-1: never within half a second).
-struct CrossingCase
-{
-    float rate, decay;
-    bool onLeft;
-    int firstOpposite;
-};
-
-// Each case is heard on its own side, and on the other side exactly from its
-// firstOpposite on.
-template <typename Algorithm>
-void expectCrossings (const std::vector<CrossingCase>& cases, AlgorithmSettings s = {})
-{
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (testing::Message() << (c.onLeft ? "left" : "right") << " input at " << c.rate << ", decay " << c.decay);
-        s.decay = c.decay;
-        const auto first = firstOutputsForImpulse<Algorithm> (c.rate, s, c.onLeft, int (c.rate / 2));
-        EXPECT_GE (first.sameSide, 0);
-        EXPECT_EQ (first.opposite, c.firstOpposite);
-    }
-}
-
 // The delays of an AllpassSeries, first stage first.
 template <typename Series>
 std::vector<int> seriesDelays (const Series& series)
@@ -143,6 +104,30 @@ FirstArrivals firstArrivals (float sampleRate, const AlgorithmSettings& s, bool 
     auto algorithm = settledAlgorithm<Algorithm> (sampleRate, s);
     const auto response = impulseResponse (*algorithm, onLeft, length);
     return { firstAbove (onLeft ? response.left : response.right), firstAbove (onLeft ? response.right : response.left) };
+}
+
+// An impulse on one input at a rate and decay, and the first sample at which
+// it reaches the other output (-1: never within half a second).
+struct CrossingCase
+{
+    float rate, decay;
+    bool onLeft;
+    int firstOpposite;
+};
+
+// Each case is heard on its own side, and on the other side exactly from its
+// firstOpposite on.
+template <typename Algorithm>
+void expectCrossings (const std::vector<CrossingCase>& cases, AlgorithmSettings s = {})
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << (c.onLeft ? "left" : "right") << " input at " << c.rate << ", decay " << c.decay);
+        s.decay = c.decay;
+        const auto first = firstArrivals<Algorithm> (c.rate, s, c.onLeft, int (c.rate / 2));
+        EXPECT_GE (first.sameSide, 0);
+        EXPECT_EQ (first.opposite, c.firstOpposite);
+    }
 }
 
 // A tail that always dies away: every second of the impulse response holds

@@ -64,7 +64,7 @@ TEST (SpiralReverb, SidesMeetOnlyThroughTheTank)
         AlgorithmSettings s;
         s.decay = c.decay;
         s.pot1 = 0.0f;  // the shortest spiral swing
-        const auto first = firstOutputsForImpulse<SpiralReverb> (c.rate, s, c.onLeft, int (c.rate));
+        const auto first = firstArrivals<SpiralReverb> (c.rate, s, c.onLeft, int (c.rate));
 
         // The cubic spiral read reaches one sample before its whole offset;
         // the right half reads the left ring after its write, the left half

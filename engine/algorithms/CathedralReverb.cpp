@@ -3,7 +3,7 @@
 #include "engine/dsp/ParameterMaps.h"
 #include "engine/dsp/RateScaling.h"
 #include "engine/dsp/TankReferenceLengths.h"
-#include "engine/dsp/UnitSineLfo.h"
+#include "engine/dsp/QuadratureSines.h"
 
 
 namespace
@@ -85,9 +85,7 @@ void CathedralReverb::prepare (float newSampleRate) noexcept
     tankLeft.prepare (at32k (lengths::halfAAllpasses[0]), at32k (lengths::halfAAllpasses[1]), sampleRate);
     tankRight.prepare (at32k (lengths::halfBAllpasses[0]), at32k (lengths::halfBAllpasses[1]), sampleRate);
 
-    prepareUnitSine (lfoLeft, sampleRate, 0.3f);
-    prepareUnitSine (lfoRight, sampleRate, 0.3f);
-    lfoRight.phase += 1.5707964f;
+    prepareQuadratureSines (lfoLeft, lfoRight, sampleRate, 0.3f);
 
     controls.prepare (sampleRate, smoothingTimes);
 

@@ -3,6 +3,7 @@
 #include "engine/dsp/ParameterMaps.h"
 #include "engine/dsp/RateScaling.h"
 #include "engine/dsp/TankReferenceLengths.h"
+#include "engine/dsp/QuadratureSines.h"
 #include "engine/dsp/UnitSineLfo.h"
 
 #include <cmath>
@@ -44,9 +45,7 @@ void DividedReverb::prepare (float newSampleRate) noexcept
     tank.prepare (sampleRate, lowCutPole, pole (0.5015f));
 
     prepareUnitSine (tremoloLfo, sampleRate, 4.5f);
-    prepareUnitSine (tankLfoA, sampleRate, 5.9f);
-    prepareUnitSine (tankLfoB, sampleRate, 5.9f);
-    tankLfoB.phase += 1.5707964f;
+    prepareQuadratureSines (tankLfoA, tankLfoB, sampleRate, 5.9f);
 
     controls.prepare (sampleRate, commonSmoothingTimes);
 

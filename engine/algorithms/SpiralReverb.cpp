@@ -2,7 +2,7 @@
 
 #include "engine/dsp/ParameterMaps.h"
 #include "engine/dsp/RateScaling.h"
-#include "engine/dsp/UnitSineLfo.h"
+#include "engine/dsp/QuadratureSines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,12 +50,8 @@ void SpiralReverb::prepare (float newSampleRate) noexcept
     prepareTankSeriesAllpasses (earlyL, earlyR, sampleRate);
     tank.prepare (sampleRate, std::exp (-314.15927f / sampleRate), pole (0.502f));
 
-    prepareUnitSine (spiralLfoL, sampleRate, 0.3f);
-    prepareUnitSine (spiralLfoR, sampleRate, 0.3f);
-    prepareUnitSine (tankLfoA, sampleRate, 0.5f);
-    prepareUnitSine (tankLfoB, sampleRate, 0.5f);
-    spiralLfoR.phase += 1.5707964f;
-    tankLfoB.phase += 1.5707964f;
+    prepareQuadratureSines (spiralLfoL, spiralLfoR, sampleRate, 0.3f);
+    prepareQuadratureSines (tankLfoA, tankLfoB, sampleRate, 0.5f);
 
     controls.prepare (sampleRate, smoothingTimes);
 
