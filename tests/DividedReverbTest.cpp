@@ -62,7 +62,7 @@ TEST (DividedReverb, LengthsFollowTheRateAndStayInsideTheirRings)
     auto divided = std::make_unique<DividedReverb>();
     divided->prepare (48000.0f);
     // The tank series allpasses, the first of them in front of the division.
-    const auto earlyL = seriesDelays (divided->earlyL), earlyR = seriesDelays (divided->earlyR);
+    const auto earlyL = seriesDelays (divided->earlyAllpassL), earlyR = seriesDelays (divided->earlyAllpassR);
     const int series48k[] = { divided->inputAllpassL.delay, earlyL[0], earlyL[1], earlyL[2],
                               divided->inputAllpassR.delay, earlyR[0], earlyR[1], earlyR[2] };
     const int expectedSeries[] = { 327, 639, 1270, 1745, 337, 653, 1291, 1777 };

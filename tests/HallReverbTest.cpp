@@ -79,7 +79,7 @@ TEST (HallReverb, LengthsFollowTheRateAndStayInsideTheirRings)
     const int expectedDiffuser[] = { 45, 47, 69, 107, 250, 287, 543, 727, 71, 109, 251, 293, 547, 733, 732 };
     for (int j = 0; j < 15; ++j)
         EXPECT_EQ (diffuser48k[j], expectedDiffuser[j]) << j;
-    const auto earlyL = seriesDelays (hall->earlyL), earlyR = seriesDelays (hall->earlyR);
+    const auto earlyL = seriesDelays (hall->earlyAllpassL), earlyR = seriesDelays (hall->earlyAllpassR);
     const int tank48k[] = { earlyL[0], earlyL[1], earlyL[2], earlyL[3], earlyR[0], earlyR[1], earlyR[2], earlyR[3],
                             hall->tankA.allpass1.delay, hall->tankA.allpass2.delay, hall->tankB.allpass1.delay, hall->tankB.allpass2.delay,
                             hall->tankReadA, hall->tankReadB };
@@ -101,7 +101,7 @@ TEST (HallReverb, LengthsFollowTheRateAndStayInsideTheirRings)
     EXPECT_LT (hall->diffuserR.stageAllpass<2>().delay, 1023);
     EXPECT_LT (hall->diffuserR.stageAllpass<3>().delay, 2047);
     EXPECT_LT (hall->diffuserR.stageAllpass<5>().delay, 4095);
-    EXPECT_LT (seriesDelays (hall->earlyR)[3], 8191);
+    EXPECT_LT (seriesDelays (hall->earlyAllpassR)[3], 8191);
     EXPECT_LT (hall->tankA.allpass2.delay, 16383);
     EXPECT_LE (hall->diffuserSpacing, 4094);
     EXPECT_LE (std::max (hall->tapsL[5], hall->tapsR[5]), 4094);

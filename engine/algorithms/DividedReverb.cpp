@@ -36,8 +36,8 @@ void DividedReverb::prepare (float newSampleRate) noexcept
     inputAllpassR.prepare (at48k (right[0]), 0.5f);
     const std::int32_t earlyLeft[3] { at32k (left[1]), at32k (left[2]), at32k (left[3]) };
     const std::int32_t earlyRight[3] { at48k (right[1]), at48k (right[2]), at48k (right[3]) };
-    earlyL.prepare (earlyLeft, gains);
-    earlyR.prepare (earlyRight, gains);
+    earlyAllpassL.prepare (earlyLeft, gains);
+    earlyAllpassR.prepare (earlyRight, gains);
     inputLowPassL = inputLowPassR = { 0.0f, pole (0.38340002f) };
     inputLowCutL = inputLowCutR = { 0.0f, lowCutPole };
     diffuserLowPassL = diffuserLowPassR = { 0.0f, pole (0.4644f) };
@@ -81,9 +81,9 @@ void DividedReverb::process (float inL, float inR, float& outL, float& outR) noe
         return early.process (cut);
     };
     const float aL = inputAllpassL.process (pL);
-    const float eL = tankPath (aL, inputLowPassL, inputLowCutL, earlyL);
+    const float eL = tankPath (aL, inputLowPassL, inputLowCutL, earlyAllpassL);
     const float aR = inputAllpassR.process (pR);
-    const float eR = tankPath (aR, inputLowPassR, inputLowCutR, earlyR);
+    const float eR = tankPath (aR, inputLowPassR, inputLowCutR, earlyAllpassR);
 
     diffuser.process (aL - (aL - diffuserLowPassL.process (aL)) * 0.9f,
                       aR - (aR - diffuserLowPassR.process (aR)) * 0.9f);

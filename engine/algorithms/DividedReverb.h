@@ -25,7 +25,7 @@ struct DividedReverb
     // The first of the tank series allpasses is the input allpass, the other
     // three follow the low cut and feed the tank.
     Allpass<2048> inputAllpassL, inputAllpassR;
-    AllpassSeries<4096, 8192, 8192> earlyL, earlyR;
+    AllpassSeries<4096, 8192, 8192> earlyAllpassL, earlyAllpassR;
     OnePole inputLowPassL, inputLowPassR;
     OnePole inputLowCutL, inputLowCutR;
     OnePole diffuserLowPassL, diffuserLowPassR;

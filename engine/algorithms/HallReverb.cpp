@@ -49,8 +49,8 @@ void HallReverb::prepare (float newSampleRate) noexcept
     prepareDiffuser (diffuserL, [&] (int j) { return at32k (diffuserAllpassesLeft[j]); }, tone);
     prepareDiffuser (diffuserR, [&] (int j) { return at48k (diffuserAllpassesRight48k[j]); }, tone);
     constexpr float seriesGains[4] { 0.5f, 0.5f, 0.5f, 0.5f };
-    earlyL.prepareScaled (seriesAllpassesLeft, seriesGains, sampleRate, &toSamples32k);
-    earlyR.prepareScaled (seriesAllpassesRight48k, seriesGains, sampleRate, &toSamples48k);
+    earlyAllpassL.prepareScaled (seriesAllpassesLeft, seriesGains, sampleRate, &toSamples32k);
+    earlyAllpassR.prepareScaled (seriesAllpassesRight48k, seriesGains, sampleRate, &toSamples48k);
 
     // 314.15927 = 2 pi x 50 Hz; the damping coefficients follow the control
     // every sample.
@@ -99,8 +99,8 @@ void HallReverb::process (float inL, float inR, float& outL, float& outR) noexce
     diffuserL.process (xL, diffuserSpacing);
     diffuserR.process (xR, diffuserSpacing);
 
-    const float eL = earlyL.process (xL);
-    const float eR = earlyR.process (xR);
+    const float eL = earlyAllpassL.process (xL);
+    const float eR = earlyAllpassR.process (xR);
 
     // Half A reads half B's ring before half B writes it; half B then reads
     // half A's newest samples at a modulated offset.

@@ -48,7 +48,7 @@ struct HallReverb
     StereoPredelay preDelay;
     Allpass<256> inputAllpassL, inputAllpassR;
     Diffuser diffuserL, diffuserR;
-    AllpassSeries<2048, 4096, 8192, 8192> earlyL, earlyR;
+    AllpassSeries<2048, 4096, 8192, 8192> earlyAllpassL, earlyAllpassR;
     TankHalf tankA, tankB;
     Lfo modLfo;
 

@@ -47,7 +47,7 @@ void SpiralReverb::prepare (float newSampleRate) noexcept
 
     diffuser.prepare (sampleRate);
 
-    prepareTankSeriesAllpasses (earlyL, earlyR, sampleRate);
+    prepareTankSeriesAllpasses (earlyAllpassL, earlyAllpassR, sampleRate);
     tank.prepare (sampleRate, std::exp (-314.15927f / sampleRate), pole (0.502f));
 
     prepareQuadratureSines (spiralLfoL, spiralLfoR, sampleRate, 0.3f);
@@ -102,8 +102,8 @@ void SpiralReverb::process (float inL, float inR, float& outL, float& outR) noex
 
     diffuser.process (sL, sR);
 
-    const float eL = earlyL.process (0.5f * sL);
-    const float eR = earlyR.process (0.5f * sR);
+    const float eL = earlyAllpassL.process (0.5f * sL);
+    const float eR = earlyAllpassR.process (0.5f * sR);
 
     const float modA = tankLfoA.tick() * 64.0f * sampleRate / 48000.0f;
     const float modB = tankLfoB.tick() * 64.0f * sampleRate / 48000.0f;

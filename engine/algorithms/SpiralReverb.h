@@ -35,7 +35,7 @@ struct SpiralReverb
     Lfo spiralLfoL, spiralLfoR;
 
     StereoThreeStageDiffuser diffuser;
-    TankSeriesAllpasses earlyL, earlyR;
+    TankSeriesAllpasses earlyAllpassL, earlyAllpassR;
     TwoHalfTank tank;
     Lfo tankLfoA, tankLfoB;
 
