@@ -78,7 +78,7 @@ void SpiralReverb::process (float inL, float inR, float& outL, float& outR) noex
     spiralLfoR.setFrequency (shape.rate);
 
     float pL, pR;
-    preDelay.process (inL, inR, std::min (32766.0f, std::max (0.0f, pd)), pL, pR);
+    preDelay.process (inL, inR, pd, pL, pR);
 
     const auto inputStage = [p2] (float p, OnePole& trebleCut, OnePole& lowCut)
     {
