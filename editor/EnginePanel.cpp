@@ -159,30 +159,31 @@ void EnginePanel::updateOctaveSection()
     }
 }
 
-void EnginePanel::octaveToggleClicked()
+void EnginePanel::reportChange()
 {
-    updateOctaveSection();
     repaint();
     if (onChange)
         onChange();
+}
+
+void EnginePanel::octaveToggleClicked()
+{
+    updateOctaveSection();
+    reportChange();
 }
 
 void EnginePanel::comboBoxChanged (juce::ComboBox* box)
 {
     if (box == &algoBox)
         updatePotCaptions();
-    repaint();
-    if (onChange)
-        onChange();
+    reportChange();
 }
 
 void EnginePanel::buttonClicked (juce::Button* button)
 {
     if (button == &octToggle)
         updateOctaveSection();
-    repaint();
-    if (onChange)
-        onChange();
+    reportChange();
 }
 
 void EnginePanel::resized()

@@ -63,6 +63,8 @@ public:
 
 private:
     void octaveToggleClicked();
+    // Repaints (the veil follows the footswitch) and tells the editor.
+    void reportChange();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnginePanel)
 };

@@ -113,13 +113,8 @@ MarovelEditor::MarovelEditor (juce::AudioProcessor& processorToUse, juce::AudioP
     engineA.onChange = [this] { updateLcdFromPanels(); };
     engineB.onChange = [this] { updateLcdFromPanels(); };
 
-    auto& lcdState = centerPanel.lcdState;
-    lcdState.algoA = engineA.algoBox.getText();
-    lcdState.algoB = engineB.algoBox.getText();
-    lcdState.engineAOn = engineA.footswitch.getToggleState();
-    lcdState.engineBOn = engineB.footswitch.getToggleState();
-    lcdState.octaveAOn = engineA.octToggle.getToggleState();
-    lcdState.octaveBOn = engineB.octToggle.getToggleState();
+    // The display shows the engines from the start, without an edited mark.
+    readEnginePanels();
     centerPanel.refreshDisplay();
 
     centerPanel.onPresetSelected = [this] (int id) { loadFactoryPreset (id); };
@@ -285,7 +280,7 @@ void MarovelEditor::clearEditedMark()
     centerPanel.refreshDisplay();
 }
 
-void MarovelEditor::updateLcdFromPanels()
+void MarovelEditor::readEnginePanels()
 {
     auto& lcdState = centerPanel.lcdState;
     lcdState.algoA = engineA.algoBox.getText();
@@ -294,7 +289,12 @@ void MarovelEditor::updateLcdFromPanels()
     lcdState.algoB = engineB.algoBox.getText();
     lcdState.engineBOn = engineB.footswitch.getToggleState();
     lcdState.octaveBOn = engineB.octToggle.getToggleState();
+}
 
+void MarovelEditor::updateLcdFromPanels()
+{
+    readEnginePanels();
+    auto& lcdState = centerPanel.lcdState;
     lcdState.edited = true;
     centerPanel.saveButton.setToggleState (true, juce::dontSendNotification);
     centerPanel.refreshDisplay();

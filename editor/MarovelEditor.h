@@ -96,6 +96,7 @@ private:
     float layoutScale = 1.0f;
     std::unique_ptr<ResizeCornerGuard> cornerGuard;
 
+    void readEnginePanels();
     void clearEditedMark();
     void launchChooser (const juce::String& title, const juce::File& start, int flags,
                         std::function<void (const juce::File&)> completion);

@@ -221,12 +221,16 @@ TEST (EditorPanels, BypassedEngineVeilsItsDecorationsButNotItsControls)
     const int x = 21, y = 17;
 
     auto badgePixel = [&] { return editortest::snapshot (panel).getPixelAt (x, y); };
+    // The footswitch's LED, 12 x 12 centred 13 pixels below its top.
+    auto ledPixel = [&] { return editortest::snapshot (panel.footswitch).getPixelAt (90, 13); };
     EXPECT_TRUE (editortest::isNear (badgePixel(), palette::engineA, 1)) << editortest::describe (badgePixel());
+    EXPECT_TRUE (editortest::isNear (ledPixel(), palette::engineA, 1)) << editortest::describe (ledPixel());
 
     f.setRealValue ("a_enable", 0.0f);
     EXPECT_FALSE (panel.footswitch.getToggleState());
     EXPECT_FALSE (f.editor->centerPanel.lcd.state.engineAOn);
     const auto veiled = palette::engineA.interpolatedWith (palette::panel, 0.45f);
     EXPECT_TRUE (editortest::isNear (badgePixel(), veiled, 2)) << editortest::describe (badgePixel());
+    EXPECT_TRUE (editortest::isNear (ledPixel(), juce::Colour (0xFF101A26u), 1)) << editortest::describe (ledPixel());
     EXPECT_FLOAT_EQ (panel.decayKnob.slider.getAlpha(), 1.0f);
 }
