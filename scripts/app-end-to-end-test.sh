@@ -71,6 +71,11 @@ import -window root "$out/screenshot.png" || fail "screenshot failed"
 colours=$(convert "$out/screenshot.png" -format "%k" info:)
 [ "$colours" -gt 20 ] || fail "the screen looks blank ($colours colours)"
 
+# The window carries the product's icon, the embedded 256 x 256 picture.
+window_id=$(xwininfo -root -tree | grep '"Marovel Reverb"' | head -1 | awk '{print $1}')
+xprop -len 8 -id "$window_id" _NET_WM_ICON > "$out/window-icon.txt"
+grep -q "Icon (256 x 256)" "$out/window-icon.txt" || fail "the window has no 256 x 256 icon ($(head -c 80 "$out/window-icon.txt"))"
+
 # The product's editor, not a list of sliders. Engine A's colour appears first
 # (topmost, then leftmost) at its badge, 40, 106 in the editor; engine B's badge
 # is 738 pixels further right at the same height. Each engine panel (398 x 624,
@@ -110,4 +115,4 @@ settings="$HOME/.config/Marovel Reverb.settings"
 [ -f "$settings" ] || fail "no settings file at $settings"
 grep -q "<PROPERTIES>" "$settings" || fail "the settings file is not the host's property file"
 
-echo "app end to end: audio ports connected, editor drawn ($colours colours, $(cat "$out/engine-colours.txt")), clean exit, settings written"
+echo "app end to end: audio ports connected, window icon set, editor drawn ($colours colours, $(cat "$out/engine-colours.txt")), clean exit, settings written"
