@@ -292,6 +292,13 @@ TEST (EditorWindow, WritesSnapshotsForInspection)
     f.setRealValue ("a_algo", 12.0f);
     f.setRealValue ("b_enable", 0.0f);
     f.setRealValue ("b_oct_enable", 1.0f);
+    marovel::updater::UpdateInfo newer;
+    newer.updateAvailable = true;
+    f.editor->updateCheckFinished (newer);
     f.editor->setSize (1180, 760);
-    editortest::writePng (editortest::snapshot (*f.editor), "editor-bloom-bypassed");
+    editortest::writePng (editortest::snapshot (*f.editor), "editor-bloom-bypassed-update");
+
+    f.editor->setSize (944, 608);
+    f.editor->setupButton.onClick();
+    editortest::writePng (editortest::snapshot (*f.editor), "editor-944x608-setup");
 }
