@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -108,6 +109,8 @@ struct AlgorithmRow
     void (*depthZeroMakesRateIrrelevant) (float rate, bool rateOnPot1);
     float onsetPredelay = 0.5f;  // the pre-delay control the onset check sets
 };
+
+void PrintTo (const AlgorithmRow& r, std::ostream* os) { *os << r.name; }
 
 template <typename Algorithm>
 const char typeTag = 0;
