@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "editor/MarovelEditor.h"
 #include "plugin/ParameterLayout.h"
 
 MarovelAudioProcessor::MarovelAudioProcessor()
@@ -73,8 +74,7 @@ bool MarovelAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* MarovelAudioProcessor::createEditor()
 {
-    // TEMPORARY: JUCE's generic editor until the product's own editor exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MarovelAudioProcessorEditor (*this);
 }
 
 bool MarovelAudioProcessor::hasEditor() const { return true; }

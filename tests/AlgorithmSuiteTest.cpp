@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -110,6 +111,8 @@ struct AlgorithmRow
     float onsetPredelay = 0.5f;  // the pre-delay control the onset check sets
     float leastSwingMs = 0.0f;  // how far the least modulation moves a delay that no control stills
 };
+
+void PrintTo (const AlgorithmRow& r, std::ostream* os) { *os << r.name; }
 
 template <typename Algorithm>
 const char typeTag = 0;
