@@ -1,4 +1,5 @@
 #include "engine/algorithms/CathedralReverb.h"
+#include "engine/algorithms/ModulationReverb.h"
 #include "engine/algorithms/SpringReverb.h"
 #include "engine/dsp/OctaveGenerator.h"
 
@@ -59,6 +60,9 @@ BENCHMARK (BM_SpringReverbPerSample);
 
 static void BM_CathedralReverbPerSample (benchmark::State& state) { runAlgorithm<CathedralReverb> (state); }
 BENCHMARK (BM_CathedralReverbPerSample);
+
+static void BM_ModulationReverbPerSample (benchmark::State& state) { runAlgorithm<ModulationReverb> (state); }
+BENCHMARK (BM_ModulationReverbPerSample);
 
 // The octave stage in Dual mode (both octaves computed) with feedback on.
 static void BM_OctaveGeneratorPerSample (benchmark::State& state)

@@ -144,31 +144,39 @@ void expectDepthZeroMakesRateIrrelevant (float sampleRate, bool rateOnPot1 = tru
     }
 }
 
-// Pre-delay 1.0 (300 ms) at 192 kHz would need 57600 samples; it is held at
-// an offset of 32752, a delay of 32751 samples, well short of the 32765 that
-// the ring's own read clamp would give.
+// Pre-delay 1.0 at 192 kHz, far beyond its ring, moves the first output by
+// the held delay: at most heldDelay samples, and no more than `shortfall`
+// short of it (a float one-pole gliding toward a large offset stops moving
+// once its step falls below half a float step at that magnitude). `base` sets
+// the other controls; each run lasts `length` samples.
 template <typename Algorithm>
-void expectPredelayHeldToRingAt192k()
+void expectPredelayHeldAt192k (AlgorithmSettings base, int heldDelay, int shortfall, int length)
 {
-    const auto firstOutput = [] (float predelay, int length) {
-        AlgorithmSettings s;
+    const auto firstOutput = [&] (float predelay, int runLength) {
+        AlgorithmSettings s = base;
         s.predelay = predelay;
         auto algorithm = settledAlgorithm<Algorithm> (192000.0f, s);
-        const auto response = impulseResponse (*algorithm, true, length);
+        const auto response = impulseResponse (*algorithm, true, runLength);
         const int left = firstAbove (response.left), right = firstAbove (response.right);
         return left < 0 ? right : (right < 0 ? left : std::min (left, right));
     };
-    const int without = firstOutput (0.0f, 40000);
-    const int with = firstOutput (1.0f, 80000);
+    const int without = firstOutput (0.0f, length / 2);
+    const int with = firstOutput (1.0f, length);
     ASSERT_GE (without, 0);
     ASSERT_GE (with, 0);
-    // A float one-pole gliding toward 32752 with an 80 ms time constant at
-    // 192 kHz stops moving about 30 samples short: its step falls below half
-    // a float step at that magnitude.
-    EXPECT_LE (with - without, 32751);
-    EXPECT_GE (with - without, 32700);
+    EXPECT_LE (with - without, heldDelay);
+    EXPECT_GE (with - without, heldDelay - shortfall);
 }
 
+// Pre-delay 1.0 (300 ms) at 192 kHz would need 57600 samples; it is held at
+// an offset of 32752, a delay of 32751 samples, well short of the 32765 that
+// the ring's own read clamp would give. Gliding there with an 80 ms time
+// constant, the offset stops about 30 samples short.
+template <typename Algorithm>
+void expectPredelayHeldToRingAt192k()
+{
+    expectPredelayHeldAt192k<Algorithm> ({}, 32751, 51, 80000);
+}
 
 // Prepare, the setters and process all work inside the object: nothing is
 // allocated once the object exists.

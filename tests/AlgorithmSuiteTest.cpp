@@ -129,9 +129,27 @@ AlgorithmRow row (const char* name, float (*predelayMs) (float), Modulation modu
 
 float squareLawUpTo300Ms (float x) { return x * x * 300.0f; }
 
+AlgorithmRow modulationRow()
+{
+    // Its LFO rates are fixed: pot1 and pot2 only set how far the wandering
+    // taps and the tank allpasses swing, so there is no rate to compare.
+    auto r = row<ModulationReverb> ("Modulation", squareLawUpTo300Ms, Modulation::none);
+    // Its first sound is the wandering copy, which pot1 0.5 moves by up to
+    // 352 samples at 192 kHz between the two runs; pot1 0 holds it still.
+    r.predelayHeldToRingAt192k = [] {
+        algorithm_probe::AlgorithmSettings s;
+        s.pot1 = 0.0f;
+        algorithm_probe::expectPredelayHeldAt192k<ModulationReverb> (s, 32751, 51, 80000);
+    };
+    return r;
+}
+
 const AlgorithmRow algorithmRows[] = {
     row<SpringReverb> ("Spring", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     row<CathedralReverb> ("Cathedral", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    // Its LFO rates are fixed: pot1 and pot2 only set how far the wandering
+    // taps and the tank allpasses swing, so there is no rate to compare.
+    modulationRow(),
 };
 
 // An algorithm counts as built once it no longer passes only the dry signal.
