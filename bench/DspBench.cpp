@@ -1,3 +1,4 @@
+#include "engine/algorithms/BloomReverb.h"
 #include "engine/algorithms/CathedralReverb.h"
 #include "engine/algorithms/ModulationReverb.h"
 #include "engine/algorithms/SpringReverb.h"
@@ -63,6 +64,9 @@ BENCHMARK (BM_CathedralReverbPerSample);
 
 static void BM_ModulationReverbPerSample (benchmark::State& state) { runAlgorithm<ModulationReverb> (state); }
 BENCHMARK (BM_ModulationReverbPerSample);
+
+static void BM_BloomReverbPerSample (benchmark::State& state) { runAlgorithm<BloomReverb> (state); }
+BENCHMARK (BM_BloomReverbPerSample);
 
 // The octave stage in Dual mode (both octaves computed) with feedback on.
 static void BM_OctaveGeneratorPerSample (benchmark::State& state)

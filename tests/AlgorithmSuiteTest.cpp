@@ -106,6 +106,10 @@ struct AlgorithmRow
     void (*allocatesNothing) (float rate);
     void (*predelayHeldToRingAt192k)();
     void (*depthZeroMakesRateIrrelevant) (float rate, bool rateOnPot1);
+    // Adapted only by a row whose algorithm, as defined, needs it (the row
+    // says why).
+    float onsetRunSeconds = 0.5f;            // long enough for the first sound at pre-delay 0.5
+    float decaySteps[3] { 0.1f, 0.5f, 0.9f };  // each must lengthen the reverb time
 };
 
 template <typename Algorithm>
@@ -144,12 +148,37 @@ AlgorithmRow modulationRow()
     return r;
 }
 
+float powerLawUpTo1550Ms (float x) { return std::pow (x, 2.9f) * 1550.0f; }
+
+AlgorithmRow bloomRow()
+{
+    // Its modulation rates are fixed: pot2 only sets how far the lines and
+    // the pair rotations move, so there is no rate to compare.
+    auto r = row<BloomReverb> ("Bloom", powerLawUpTo1550Ms, Modulation::none);
+    // Its pre-delay rings hold 74496 samples: 1550 ms at 192 kHz is held at
+    // 74488, read before the write, so a delay of 74488 against 1 at pre-delay
+    // 0; the 30 ms glide stops about 22 samples short. The onset delay (held
+    // at 23228 samples at 192 kHz) comes on top in both runs.
+    r.predelayHeldToRingAt192k = [] {
+        algorithm_probe::expectPredelayHeldAt192k<BloomReverb> ({}, 74487, 51, 100000);
+    };
+    // Its onset delay (305 ms at pot1 0.5) comes on top of the 208 ms of
+    // pre-delay 0.5.
+    r.onsetRunSeconds = 1.0f;
+    // Its reverberation time grows with exp(2.86 decay^4.8): under 11% from
+    // decay 0.1 to 0.5, and less still at 192 kHz, where its lines are held
+    // at their rings' limits. The middle step sits where it rises.
+    r.decaySteps[1] = 0.8f;
+    return r;
+}
+
 const AlgorithmRow algorithmRows[] = {
     row<SpringReverb> ("Spring", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     row<CathedralReverb> ("Cathedral", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     // Its LFO rates are fixed: pot1 and pot2 only set how far the wandering
     // taps and the tank allpasses swing, so there is no rate to compare.
     modulationRow(),
+    bloomRow(),
 };
 
 // An algorithm counts as built once it no longer passes only the dry signal.
@@ -278,9 +307,10 @@ TEST_P (AlgorithmSuite, OnsetMovesByTheMappedPredelay)
         c.decay = 0.3f;
         c.pot2 = 0.0f;  // least modulation
         const int settle = (int) rate;  // the pre-delay glides there first
-        const long near = onset (row.runner (rate, c, settle, (int) (0.5f * rate), false));
+        const int length = (int) (row.onsetRunSeconds * rate);
+        const long near = onset (row.runner (rate, c, settle, length, false));
         c.predelay = 0.5f;
-        const long far = onset (row.runner (rate, c, settle, (int) (0.5f * rate), false));
+        const long far = onset (row.runner (rate, c, settle, length, false));
 
         const double expected = (row.predelayMs (0.5f) - row.predelayMs (0.0f)) * 0.001 * rate;
         EXPECT_NEAR ((double) (far - near), expected, 3.0 + expected * 0.002);
@@ -295,7 +325,7 @@ TEST_P (AlgorithmSuite, ReverbTimeRisesWithDecay)
     {
         SCOPED_TRACE (testing::Message() << rate);
         double previous = 0.0;
-        for (const float decay : { 0.1f, 0.5f, 0.9f })
+        for (const float decay : row.decaySteps)
         {
             Controls c;
             c.decay = decay;
