@@ -4,6 +4,7 @@
 #include "engine/dsp/ParameterMaps.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -41,33 +42,31 @@ float clampTo (float x, float low, float high) noexcept
     return x < low ? low : (x > high ? high : x);
 }
 
+// Both sides of each wrap are computed, so the choice is a plain select that
+// runs side by side across lines.
 float advancePhase (float phase, float step) noexcept
 {
     phase += step;
-    if (phase >= twoPi)
-        phase -= twoPi;
-    return phase;
+    const float wrapped = phase - twoPi;
+    return phase >= twoPi ? wrapped : phase;
 }
 
 // fastSine expects a phase in [0, 2 pi).
 float sineOfAngle (float x) noexcept
 {
-    if (x < 0.0f)
-        x += twoPi;
-    if (x >= twoPi)
-        x -= twoPi;
+    const float raised = x + twoPi;
+    x = x < 0.0f ? raised : x;
+    const float lowered = x - twoPi;
+    x = x >= twoPi ? lowered : x;
     return fastSine (x);
 }
 
 float processFlushed (OnePole& filter, float x) noexcept
 {
     const float v = filter.process (x);
-    if (v > -flushLevel && v < flushLevel)
-    {
-        filter.state = 0.0f;
-        return 0.0f;
-    }
-    return v;
+    const bool tiny = v > -flushLevel && v < flushLevel;
+    filter.state = tiny ? 0.0f : v;
+    return filter.state;
 }
 } // namespace
 
@@ -111,7 +110,14 @@ void BloomReverb::prepare (float newSampleRate) noexcept
     feedbackSmoother.prepare (sampleRate, feedbackSmoothingTime, feedbackTarget);
     lowEndSmoother.prepare (sampleRate, lowEndSmoothingTime, lowEndTarget);
 
+    for (int j = 0; j < lineCount; ++j)
+        lineBaseDelay[j] = lineLengthMs[j] * 0.001f * sampleRate;
+
+    diffuserSize = std::numeric_limits<float>::quiet_NaN();
     updateCounter = 0;
+    // A NaN never compares equal, so the first update always computes.
+    for (auto& v : coefficientInputs)
+        v = std::numeric_limits<float>::quiet_NaN();
     updateCoefficients();
 }
 
@@ -123,6 +129,16 @@ void BloomReverb::updateCoefficients() noexcept
     const float d = controls.damping.value;
     const float b = feedbackSmoother.value;
     const float e = lowEndSmoother.value;
+    // Every step below gives the same result for -0 as for +0.
+    const float inputs[6] { a, s, m, d, b, e };
+    bool unchanged = true;
+    for (int i = 0; i < 6; ++i)
+    {
+        unchanged = unchanged && inputs[i] == coefficientInputs[i];
+        coefficientInputs[i] = inputs[i];
+    }
+    if (unchanged)
+        return;
 
     const float t = clampTo (2.2f * std::exp (2.86f * std::pow (a, 4.8f)) * std::exp (2.55f * std::pow (b, 4.0f) + 0.5f * b),
                              0.4f, 120.0f);
@@ -157,38 +173,78 @@ void BloomReverb::process (float inL, float inR, float& outL, float& outR) noexc
     updateCounter = (updateCounter + 1) & 31;
 
     // Every ring is read before it is written, so each offset is a delay.
+    // No read depends on this sample's signal, so all twenty come first and
+    // their interpolation runs side by side.
     const float q = p < 1.0f ? 1.0f : p;
-    const float preL = predelayLeft.read (q);
-    const float preR = predelayRight.read (q + 0.37f);
+    const float o = (s * 350.0f + 130.0f) * 0.001f * sampleRate;
+    const float g = s * 0.1f + 0.56f;
+    if (! (s == diffuserSize))
+    {
+        const float z = s * 330.0f + 80.0f;
+        diffuserUnit[0] = z / 126.0f * 0.001f * sampleRate;
+        diffuserUnit[1] = z / 138.0f * 0.001f * sampleRate;
+        diffuserSize = s;
+    }
+    const float uL = diffuserUnit[0], uR = diffuserUnit[1];
+
+    // The pair rotations' angles depend on nothing but their phases; worked
+    // out first, their long chains of sines overlap the reads below.
+    constexpr int pairCount = lineCount / 2;
+    float cosine[pairCount], sine[pairCount];
+    for (int k = 0; k < pairCount; ++k)
+        rotationPhase[k] = advancePhase (rotationPhase[k], rotationIncrement[k]);
+    for (int k = 0; k < pairCount; ++k)
+    {
+        const float theta = fastSine (rotationPhase[k]) * rotationDepth;
+        cosine[k] = sineOfAngle (theta + 1.5707964f);
+        sine[k] = sineOfAngle (theta);
+    }
+
+    float lineDelay[lineCount];
+    for (int j = 0; j < lineCount; ++j)
+        linePhase[j] = advancePhase (linePhase[j], lineIncrement[j]);
+    for (int j = 0; j < lineCount; ++j)
+        lineDelay[j] = lineBaseDelay[j] + fastSine (linePhase[j]) * modDepth;
+
+    enum Read { preReadL, preReadR, onsetReadL, onsetReadR, diffuserReadL, diffuserReadR = diffuserReadL + 4,
+                lineRead = diffuserReadR + 4, readCount = lineRead + lineCount };
+    float f[readCount], ym1[readCount], y0[readCount], y1[readCount], y2[readCount], value[readCount];
+    const auto gather = [&] (const auto& ring, float delay, int k) {
+        std::int32_t i;
+        ring.locate (delay, ring.writePos, i, f[k]);
+        ring.neighbours (i, ym1[k], y0[k], y1[k], y2[k]);
+    };
+    gather (predelayLeft, q, preReadL);
+    gather (predelayRight, q + 0.37f, preReadR);
+    gather (onsetLeft, o, onsetReadL);
+    gather (onsetRight, o + 0.71f, onsetReadR);
+    for (int i = 0; i < 4; ++i)
+    {
+        gather (diffusersLeft[i].ring, uL * diffuserFactorsLeft[i], diffuserReadL + i);
+        gather (diffusersRight[i].ring, uR * diffuserFactorsRight[i], diffuserReadR + i);
+    }
+    for (int j = 0; j < lineCount; ++j)
+        gather (lines[j], lineDelay[j], lineRead + j);
+    for (int k = 0; k < readCount; ++k)
+        value[k] = catmullRom (ym1[k], y0[k], y1[k], y2[k], f[k]);
+
+    const float preL = value[preReadL], preR = value[preReadR];
     predelayLeft.write (inL);
     predelayRight.write (inR);
-
-    const float o = (s * 350.0f + 130.0f) * 0.001f * sampleRate;
-    const float eL = onsetLeft.read (o);
-    const float eR = onsetRight.read (o + 0.71f);
     onsetLeft.write (preL);
     onsetRight.write (preR);
 
-    const float z = s * 330.0f + 80.0f;
-    const float g = s * 0.1f + 0.56f;
-    const float uL = z / 126.0f * 0.001f * sampleRate;
-    const float uR = z / 138.0f * 0.001f * sampleRate;
-    float xL = eL, xR = eR;
+    float xL = value[onsetReadL], xR = value[onsetReadR];
     for (int i = 0; i < 4; ++i)
     {
-        xL = diffusersLeft[i].process (xL, uL * diffuserFactorsLeft[i], g);
-        xR = diffusersRight[i].process (xR, uR * diffuserFactorsRight[i], g);
+        xL = diffusersLeft[i].feed (xL, value[diffuserReadL + i], g);
+        xR = diffusersRight[i].feed (xR, value[diffuserReadR + i], g);
     }
 
-    float r[lineCount];
-    float sum = 0.0f;
-    for (int j = 0; j < lineCount; ++j)
-    {
-        linePhase[j] = advancePhase (linePhase[j], lineIncrement[j]);
-        const float dj = lineLengthMs[j] * 0.001f * sampleRate + fastSine (linePhase[j]) * modDepth;
-        r[j] = lines[j].read (dj);
-        sum = j == 0 ? r[0] : sum + r[j];
-    }
+    const float* r = value + lineRead;
+    float sum = r[0];
+    for (int j = 1; j < lineCount; ++j)
+        sum = sum + r[j];
 
     const float tapL = r[0] + r[1] + r[2] - r[3] + r[4] - r[5] - r[6] - r[7];
     const float tapR = r[0] - r[1] + r[2] + r[3] - r[4] - r[5] + r[6] - r[7];
@@ -197,22 +253,18 @@ void BloomReverb::process (float inL, float inR, float& outL, float& outR) noexc
     for (int j = 0; j < lineCount; ++j)
         h[j] = r[j] - 0.25f * sum;
 
-    for (int k = 0; k < lineCount / 2; ++k)
+    for (int k = 0; k < pairCount; ++k)
     {
-        rotationPhase[k] = advancePhase (rotationPhase[k], rotationIncrement[k]);
-        const float theta = fastSine (rotationPhase[k]) * rotationDepth;
-        const float cosine = sineOfAngle (theta + 1.5707964f);
-        const float sine = sineOfAngle (theta);
         const float h0 = h[2 * k], h1 = h[2 * k + 1];
-        h[2 * k] = h0 * cosine - h1 * sine;
-        h[2 * k + 1] = h0 * sine + h1 * cosine;
+        h[2 * k] = h0 * cosine[k] - h1 * sine[k];
+        h[2 * k + 1] = h0 * sine[k] + h1 * cosine[k];
     }
 
+    float feed[lineCount];
     for (int j = 0; j < lineCount; ++j)
-    {
-        const float v = processFlushed (lineDamping[j], h[j]);
-        lines[j].write (v * lineGain[j] + (xR * rightInputSign[j] + xL * leftInputSign[j]) * 0.19f);
-    }
+        feed[j] = processFlushed (lineDamping[j], h[j]) * lineGain[j] + (xR * rightInputSign[j] + xL * leftInputSign[j]) * 0.19f;
+    for (int j = 0; j < lineCount; ++j)
+        lines[j].write (feed[j]);
 
     const float wL = 0.28f * xL + 0.72f * (0.35355338f * tapL);
     const float wR = 0.28f * xR + 0.72f * (0.35355338f * tapR);

@@ -6,6 +6,15 @@
 #include <cstdint>
 #include <type_traits>
 
+// Four-point Catmull-Rom value at fraction f between y0 and y1.
+inline float catmullRom (float ym1, float y0, float y1, float y2, float f) noexcept
+{
+    const float c3 = 1.5f * y0 - 0.5f * ym1 - 1.5f * y1 + 0.5f * y2;
+    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const float c1 = 0.5f * y1 - 0.5f * ym1;
+    return ((c3 * f + c2) * f + c1) * f + y0;
+}
+
 // A ring of N floats (any N) whose write position counts up, read with
 // four-point Catmull-Rom interpolation. Read before the write of the same
 // sample, an offset d is a delay of d samples.
@@ -31,37 +40,43 @@ struct BloomDelay
             writePos = 0;
     }
 
-    // d is held to 1..N-4 (a NaN reads as 1). Inlined: twenty of these run
-    // per sample.
-    inline __attribute__ ((always_inline)) float read (float d) const noexcept;
+    // Where offset d falls: the index at or below it and the fraction above.
+    // d is held to 1..N-4 (a NaN reads as 1).
+    static void locate (float d, std::int32_t writePos, std::int32_t& i, float& f) noexcept
+    {
+        d = d >= 1.0f ? d : 1.0f;
+        d = d > static_cast<float> (N - 4) ? static_cast<float> (N - 4) : d;
+        // Both sides of each wrap are computed, so the choice is a plain
+        // select that runs side by side across rings.
+        float p = static_cast<float> (writePos) - d;
+        const float raised = p + static_cast<float> (N);
+        p = p < 0.0f ? raised : p;
+        // A tiny negative p rounds up to exactly N when N is added; it belongs at 0.
+        const float lowered = p - static_cast<float> (N);
+        p = p >= static_cast<float> (N) ? lowered : p;
+        i = static_cast<std::int32_t> (p);
+        f = p - static_cast<float> (i);
+    }
+
+    // The four samples around index i, oldest first.
+    void neighbours (std::int32_t i, float& ym1, float& y0, float& y1, float& y2) const noexcept
+    {
+        ym1 = buffer[i == 0 ? N - 1 : i - 1];
+        y0 = buffer[i];
+        y1 = buffer[i + 1 < N ? i + 1 : i + 1 - N];
+        y2 = buffer[i + 2 < N ? i + 2 : i + 2 - N];
+    }
+
+    // Read before the write of the same sample, d is the delay in samples.
+    float read (float d) const noexcept
+    {
+        std::int32_t i;
+        float f, ym1, y0, y1, y2;
+        locate (d, writePos, i, f);
+        neighbours (i, ym1, y0, y1, y2);
+        return catmullRom (ym1, y0, y1, y2, f);
+    }
 };
-
-template <int N>
-inline __attribute__ ((always_inline)) float BloomDelay<N>::read (float d) const noexcept
-{
-    if (! (d >= 1.0f))
-        d = 1.0f;
-    if (d > static_cast<float> (N - 4))
-        d = static_cast<float> (N - 4);
-
-    float p = static_cast<float> (writePos) - d;
-    if (p < 0.0f)
-        p += static_cast<float> (N);
-    // A tiny negative p rounds up to exactly N when N is added; it belongs at 0.
-    if (p >= static_cast<float> (N))
-        p -= static_cast<float> (N);
-
-    const auto i = static_cast<std::int32_t> (p);
-    const float f = p - static_cast<float> (i);
-    const float ym1 = buffer[i == 0 ? N - 1 : i - 1];
-    const float y0 = buffer[i];
-    const float y1 = buffer[i + 1 < N ? i + 1 : i + 1 - N];
-    const float y2 = buffer[i + 2 < N ? i + 2 : i + 2 - N];
-    const float c3 = 1.5f * y0 - 0.5f * ym1 - 1.5f * y1 + 0.5f * y2;
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c1 = 0.5f * y1 - 0.5f * ym1;
-    return ((c3 * f + c2) * f + c1) * f + y0;
-}
 
 // Lattice allpass on a Catmull-Rom ring with the delay and gain given per
 // call: y = m - g x, and g y + x goes into the ring.
@@ -71,7 +86,13 @@ struct ModulatedAllpass
 
     float process (float x, float d, float g) noexcept
     {
-        const float m = ring.read (d);
+        return feed (x, ring.read (d), g);
+    }
+
+    // The second half of process, given the ring's read m: a chain of these
+    // can take all its reads first, since no read depends on x.
+    float feed (float x, float m, float g) noexcept
+    {
         const float y = m - g * x;
         ring.write (g * y + x);
         return y;
@@ -112,6 +133,16 @@ struct BloomReverb
     float modDepth = 0.0f;       // samples
     float rotationDepth = 0.0f;  // radians
     float lowEndGain = 0.0f;
+    // The smoothed values the coefficients were last computed from (decay,
+    // size, modulation, damping, feedback, low end): while they hold still,
+    // an update would give the same coefficients and is skipped.
+    float coefficientInputs[6] {};
+    // Each line's length in samples at this rate, before modulation.
+    float lineBaseDelay[lineCount] {};
+    // The size the diffuser lengths were last computed from, and those
+    // lengths (left, right), so the two divisions run only when it moves.
+    float diffuserSize = 0.0f;
+    float diffuserUnit[2] {};
 
     void prepare (float newSampleRate) noexcept;
     void process (float inL, float inR, float& outL, float& outR) noexcept;
