@@ -1,6 +1,12 @@
 #include "engine/algorithms/BloomReverb.h"
 #include "engine/algorithms/CathedralReverb.h"
+#include "engine/algorithms/CloudReverb.h"
+#include "engine/algorithms/EphemeralReverb.h"
+#include "engine/algorithms/ExpandReverb.h"
+#include "engine/algorithms/InfiniteReverb.h"
 #include "engine/algorithms/ModulationReverb.h"
+#include "engine/algorithms/PlateReverb.h"
+#include "engine/algorithms/RoomReverb.h"
 #include "engine/algorithms/SpringReverb.h"
 #include "engine/dsp/OctaveGenerator.h"
 
@@ -61,6 +67,24 @@ BENCHMARK (BM_SpringReverbPerSample);
 
 static void BM_CathedralReverbPerSample (benchmark::State& state) { runAlgorithm<CathedralReverb> (state); }
 BENCHMARK (BM_CathedralReverbPerSample);
+
+static void BM_CloudReverbPerSample (benchmark::State& state) { runAlgorithm<CloudReverb> (state); }
+BENCHMARK (BM_CloudReverbPerSample);
+
+static void BM_EphemeralReverbPerSample (benchmark::State& state) { runAlgorithm<EphemeralReverb> (state); }
+BENCHMARK (BM_EphemeralReverbPerSample);
+
+static void BM_InfiniteReverbPerSample (benchmark::State& state) { runAlgorithm<InfiniteReverb> (state); }
+BENCHMARK (BM_InfiniteReverbPerSample);
+
+static void BM_ExpandReverbPerSample (benchmark::State& state) { runAlgorithm<ExpandReverb> (state); }
+BENCHMARK (BM_ExpandReverbPerSample);
+
+static void BM_PlateReverbPerSample (benchmark::State& state) { runAlgorithm<PlateReverb> (state); }
+BENCHMARK (BM_PlateReverbPerSample);
+
+static void BM_RoomReverbPerSample (benchmark::State& state) { runAlgorithm<RoomReverb> (state); }
+BENCHMARK (BM_RoomReverbPerSample);
 
 static void BM_ModulationReverbPerSample (benchmark::State& state) { runAlgorithm<ModulationReverb> (state); }
 BENCHMARK (BM_ModulationReverbPerSample);

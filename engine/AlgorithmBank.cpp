@@ -61,13 +61,15 @@ void AlgorithmBank::prepare (float newSampleRate, const AlgorithmPointers& point
     fade = 1.0f;
     dry = 1.0f;
 
-    // The rings are made once and kept for every later prepare.
+    // The rings are made once, zeroed, and kept for every later prepare.
     if (historyL == nullptr)
         historyL = std::make_unique<HistoryRing>();
+    else
+        historyL->clear();
     if (historyR == nullptr)
         historyR = std::make_unique<HistoryRing>();
-    historyL->clear();
-    historyR->clear();
+    else
+        historyR->clear();
 
     cachedTailMs = fadeMs;
     switchMode = Crossfade;
@@ -113,6 +115,8 @@ void AlgorithmBank::prepare (float newSampleRate, const AlgorithmPointers& point
     tailLength = 0.0f;
 
     setTail (0.0f);
+    pendingRestores = 0;
+    restoredBytes = {};
     takeSnapshot();
 }
 
@@ -127,13 +131,14 @@ void AlgorithmBank::takeSnapshot()
     });
 }
 
-void AlgorithmBank::setMacros (float decay, float pot1, float pot2)
+void AlgorithmBank::applyParameters (const EngineParameters& p)
 {
-    forEachAlgorithm (algorithms, [=] (auto& object)
+    parameters = p;
+    int slot = 0;
+    forEachAlgorithm (algorithms, [this, &slot] (auto& object)
     {
-        object.setDecay (decay);
-        object.setPot1 (pot1);
-        object.setPot2 (pot2);
+        if (! isRestoring (slot++))
+            applyEngineParameters (object, parameters);
     });
 }
 
@@ -149,8 +154,45 @@ void AlgorithmBank::restoreAlgorithm (int slot)
     if (snapshot.empty() || slot < 0 || slot >= algorithmSlotCount)
         return;
 
-    std::memcpy (algorithm (slot), snapshot.data() + snapshotOffset (slot),
-                 algorithmObjectSizes[(std::size_t) slot]);
+    // An object already on its way back keeps the bytes copied so far: it
+    // has been neither run nor set since.
+    if (! isRestoring (slot))
+    {
+        restoredBytes[(std::size_t) slot] = 0;
+        pendingRestores |= 1u << slot;
+    }
+}
+
+void AlgorithmBank::copyRestoreBytes (std::size_t budget) noexcept
+{
+    for (int slot = 0; slot < algorithmSlotCount && budget > 0; ++slot)
+    {
+        if (! isRestoring (slot))
+            continue;
+
+        const auto size = algorithmObjectSizes[(std::size_t) slot];
+        auto& done = restoredBytes[(std::size_t) slot];
+        const auto count = std::min (budget, size - done);
+        std::memcpy (static_cast<unsigned char*> (algorithm (slot)) + done,
+                     snapshot.data() + snapshotOffset (slot) + done, count);
+        done += count;
+        budget -= count;
+
+        if (done == size)
+        {
+            pendingRestores &= ~(1u << slot);
+            visitAlgorithm (algorithms, slot, [this] (auto& object) { applyEngineParameters (object, parameters); });
+        }
+    }
+}
+
+void AlgorithmBank::finishRestore (int slot) noexcept
+{
+    const auto rest = algorithmObjectSizes[(std::size_t) slot] - restoredBytes[(std::size_t) slot];
+    const auto saved = pendingRestores;
+    pendingRestores &= 1u << slot;  // only this slot takes the copy
+    copyRestoreBytes (rest);
+    pendingRestores |= saved & ~(1u << slot);
 }
 
 void AlgorithmBank::setTail (float t)
@@ -228,6 +270,9 @@ void AlgorithmBank::processSample (float inL, float inR, float& outL, float& out
     const float gatedL = gateGain * inL;
     const float gatedR = gateGain * inR;
 
+    // Selected again before its restore is done: the restore completes now.
+    if (isRestoring (currentSlot))
+        finishRestore (currentSlot);
     visitAlgorithm (algorithms, currentSlot, [&] (auto& object) { object.process (gatedL, gatedR, outL, outR); });
 
     // The gate acts on the reverb's input only; the dry part stays dry x input.

@@ -1,12 +1,34 @@
 #pragma once
 
 #include "engine/AlgorithmSlots.h"
+#include "engine/EngineParameters.h"
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/OnePole.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
+
+// Every setter an algorithm takes from the engine's parameter record, in the
+// order the engine calls them.
+template <typename Algorithm>
+void applyEngineParameters (Algorithm& object, const EngineParameters& p)
+{
+    object.setDecay (p.decay);
+    object.setPot1 (p.pot1);
+    object.setPot2 (p.pot2);
+    object.setDry (p.dry);
+    object.setWet (p.wet);
+    object.setPredelay (p.predelay);
+    object.setDamping (p.damping);
+    if constexpr (std::is_same_v<Algorithm, BloomReverb>)
+    {
+        object.setExtFeedback (p.extFeedback);
+        object.setExtLowEnd (p.extLowEnd);
+    }
+}
 
 // The per-engine host of the 13 reverb algorithms. Per sample it runs exactly
 // one algorithm, the current slot, on a gated copy of the input, and around it
@@ -16,7 +38,11 @@
 // of the wet signal, and the history of the wet signal the ghost replays. It
 // also holds the state of the tail that the engine drains after switch-off,
 // and a byte image of every algorithm just after prepare, from which an
-// algorithm switched away from is made silent again.
+// algorithm switched away from is made silent again. That copy is up to
+// 1.65 MB, so it is spread over the following samples, a few hundred bytes
+// each; an object being copied takes no setter calls, gets the engine's
+// current parameters when its copy completes, and is completed at once if it
+// is selected again first.
 //
 // The owning ReverbEngine writes several fields directly (target slot, dry,
 // cut values and targets, on/off, spill timing, drain state).
@@ -75,6 +101,10 @@ struct AlgorithmBank
     float tailLength = 0.0f;     // spillover tail in samples; 0: no tail
     float tailGain = 0.0f;       // gain of the draining tail; 0: no drain
     float tailStepDecay = 0.0f;
+    EngineParameters parameters;  // the record the algorithms were last given
+    std::uint32_t pendingRestores = 0;  // one bit per slot whose copy is under way
+    std::array<std::size_t, algorithmSlotCount> restoredBytes {};
+    std::size_t restoreBytesPerSample = 512;
 
     AlgorithmBank() = default;
     ~AlgorithmBank();
@@ -87,10 +117,19 @@ struct AlgorithmBank
     void takeSnapshot();
 
     // Audio thread.
-    void setMacros (float decay, float pot1, float pot2);
+    // Stores the record and gives it to every algorithm not being restored.
+    void applyParameters (const EngineParameters& p);
     void* algorithm (int slot) const;
     void processSample (float inL, float inR, float& outL, float& outR);
+    // Starts making the slot's object its post-prepare image again.
     void restoreAlgorithm (int slot);
+    // Copies the next restoreBytesPerSample bytes of the pending restores.
+    void continueRestores() noexcept
+    {
+        if (pendingRestores != 0)
+            copyRestoreBytes (restoreBytesPerSample);
+    }
+    bool isRestoring (int slot) const noexcept { return (pendingRestores >> slot) & 1u; }
     void setTail (float t);
 
     // Frees the right ring, the left ring and the snapshot (the destructor's work).
@@ -100,6 +139,8 @@ struct AlgorithmBank
     std::size_t memoryFootprint() const;
 
 private:
+    void copyRestoreBytes (std::size_t budget) noexcept;
+    void finishRestore (int slot) noexcept;
     void updateGate (float inL, float inR);
     void addGhost (float& outL, float& outR);
 };

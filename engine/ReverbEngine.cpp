@@ -98,14 +98,8 @@ void ReverbEngine::setParameters (const EngineParameters& p)
         return;
 
     bank.targetSlot = (std::int32_t) algorithmSlotForChoice[(std::size_t) std::clamp (p.algo, 0, algorithmSlotCount - 1)];
-    bank.setMacros (p.decay, p.pot1, p.pot2);
-
-    const auto& objects = bank.algorithms;
-    forEachAlgorithm (objects, [this] (auto& a) { a.setDry (dry); });
+    bank.applyParameters (p);
     bank.dry = dry;
-    forEachAlgorithm (objects, [this] (auto& a) { a.setWet (wet); });
-    forEachAlgorithm (objects, [&p] (auto& a) { a.setPredelay (p.predelay); });
-    forEachAlgorithm (objects, [&p] (auto& a) { a.setDamping (p.damping); });
 
     // Cut poles are recomputed only when their control moved; the bank glides to them.
     const float lowCut = std::clamp (p.lowcut, 0.0f, 1.0f);
@@ -151,10 +145,6 @@ void ReverbEngine::setParameters (const EngineParameters& p)
         }
     }
 
-    auto& bloom = *std::get<bloomSlot> (objects);
-    bloom.setExtFeedback (p.extFeedback);
-    bloom.setExtLowEnd (p.extLowEnd);
-
     if (octave.enabled && ! p.octaveEnabled)
         octave.resetFeedback();
     octave.enabled = p.octaveEnabled;
@@ -194,6 +184,8 @@ void ReverbEngine::processSample (float inL, float inR, float& outL, float& outR
         outR = inR;
         return;
     }
+
+    bank.continueRestores();
 
     if (parameters.enabled && parameters.octaveEnabled)
         octave.process (inL, inR, lastWetMono, inL, inR);

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <tuple>
+#include <vector>
 #include <utility>
 
 using namespace enginetest;
@@ -348,12 +351,14 @@ TEST (AlgorithmBank, GateOpensOnAPeakAndClosesSlowlyOnSilence)
 
 namespace
 {
+// A restored object is its post-prepare image given the engine's current record.
 template <std::size_t Slot>
 bool equalsFreshlyPrepared (const ReverbEngine& engine, float rate)
 {
     using Type = AlgorithmAt<Slot>;
     auto fresh = std::make_unique<Type>();
     fresh->prepare (rate);
+    applyEngineParameters (*fresh, engine.parameters);
     return std::memcmp (std::get<Slot> (engine.algorithms).get(), fresh.get(), sizeof (Type)) == 0;
 }
 
@@ -371,6 +376,8 @@ void expectEveryRestoredSlotEqualsFreshObject (ReverbEngine& engine, float rate,
                 a.process (noise.next(), noise.next(), l, r);
         });
         engine.bank.restoreAlgorithm ((int) Slots);
+        while (engine.bank.isRestoring ((int) Slots))
+            engine.bank.continueRestores();
         EXPECT_TRUE (equalsFreshlyPrepared<Slots> (engine, rate));
     }()), ...);
 }
@@ -415,4 +422,108 @@ TEST (AlgorithmBank, SwitchedAwayAlgorithmStartsFromSilenceWhenChosenAgain)
             energy += (double) l * l + (double) r * r;
     }
     EXPECT_LT (energy, 1e-8);
+}
+
+// A switched-away algorithm is copied back from its image over many samples
+// instead of inside one. Each row is a switch sequence run twice, once with
+// the copy spread and once with it done whole at the next sample: the outputs
+// and, once every copy is done, all 13 objects must be the same to the bit.
+TEST (AlgorithmBank, SpreadRestoreEqualsAWholeRestoreFollowedByTheSameSetters)
+{
+    juce::ScopedNoDenormals noDenormals;
+    struct Step
+    {
+        int slot;
+        bool enabled;
+        int samples;  // run this long after giving the record
+    };
+    struct Case
+    {
+        const char* name;
+        bool spill;
+        float tailSeconds;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        { "spill switch", true, 0.0f, { { cathedralSlot, true, 9000 }, { plateSlot, true, 20000 } } },
+        { "crossfade end", false, 0.0f, { { cathedralSlot, true, 9000 }, { springSlot, true, 20000 } } },
+        { "switch-off without spillover", false, 0.0f,
+          { { cathedralSlot, true, 9000 }, { cathedralSlot, false, 3000 }, { cathedralSlot, true, 20000 } } },
+        { "drain end", true, 0.6f,
+          { { cathedralSlot, true, 9000 }, { cathedralSlot, false, 80000 }, { cathedralSlot, true, 20000 } } },
+        { "selected again while being restored", true, 0.0f,
+          { { cathedralSlot, true, 9000 }, { springSlot, true, 64 }, { cathedralSlot, true, 20000 } } },
+        { "two restores under way at once", true, 0.0f,
+          { { cathedralSlot, true, 9000 }, { hallSlot, true, 64 }, { plateSlot, true, 64 }, { springSlot, true, 20000 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto start = parametersFor (cathedralSlot, c.tailSeconds);
+        auto spread = makeSettledEngine (48000.0f, start, c.spill, 20.0f, 20.0f);
+        auto whole = makeSettledEngine (48000.0f, start, c.spill, 20.0f, 20.0f);
+        whole->bank.restoreBytesPerSample = std::numeric_limits<std::size_t>::max();
+
+        Noise noise;
+        bool sawSpreadCopy = false;
+        for (const auto& step : c.steps)
+        {
+            auto p = parametersFor (step.slot, c.tailSeconds);
+            p.enabled = step.enabled;
+            p.decay = 0.8f;  // a record other than the image's own targets
+            p.damping = 0.3f;
+            for (int i = 0; i < step.samples; ++i)
+            {
+                if (i % 64 == 0)  // one record per 64-sample block
+                {
+                    spread->setParameters (p);
+                    whole->setParameters (p);
+                }
+                const float x = noise.next(), y = noise.next();
+                float l1, r1, l2, r2;
+                spread->processSample (x, y, l1, r1);
+                whole->processSample (x, y, l2, r2);
+                sawSpreadCopy = sawSpreadCopy || spread->bank.pendingRestores != 0;
+                ASSERT_EQ (l1, l2) << "sample " << i;
+                ASSERT_EQ (r1, r2) << "sample " << i;
+            }
+        }
+        EXPECT_TRUE (sawSpreadCopy);
+        EXPECT_EQ (spread->bank.pendingRestores, 0u);
+        std::vector<int> comparisons;
+        std::apply ([&] (const auto&... a)
+        {
+            std::apply ([&] (const auto&... b)
+            {
+                (comparisons.push_back (std::memcmp (a.get(), b.get(), sizeof (*a))), ...);
+            }, whole->algorithms);
+        }, spread->algorithms);
+        for (std::size_t slot = 0; slot < comparisons.size(); ++slot)
+            EXPECT_EQ (comparisons[slot], 0) << "slot " << slot;
+    }
+}
+
+// No block copies more than its share: the largest object takes many samples.
+TEST (AlgorithmBank, RestoreCopiesABoundedNumberOfBytesPerSample)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto engine = makeSettledEngine (48000.0f, parametersFor (cathedralSlot), true, 20.0f, 20.0f);
+    engine->setParameters (parametersFor (springSlot));
+    float l, r;
+    engine->processSample (0.0f, 0.0f, l, r);  // the spill switch starts Cathedral's restore
+    ASSERT_TRUE (engine->bank.isRestoring (cathedralSlot));
+
+    const auto size = algorithmObjectSizes[cathedralSlot];
+    const auto perSample = engine->bank.restoreBytesPerSample;
+    int samples = 0;
+    while (engine->bank.isRestoring (cathedralSlot) && samples < 100000)
+    {
+        const auto before = engine->bank.restoredBytes[cathedralSlot];
+        engine->processSample (0.0f, 0.0f, l, r);
+        ++samples;
+        if (engine->bank.isRestoring (cathedralSlot))
+            EXPECT_EQ (engine->bank.restoredBytes[cathedralSlot] - before, perSample);
+    }
+    EXPECT_EQ (samples, (int) ((size + perSample - 1) / perSample));
 }

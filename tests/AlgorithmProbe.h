@@ -80,6 +80,42 @@ inline double energy (const std::vector<float>& v, size_t from, size_t to)
     return sum;
 }
 
+// Where a single 1 on one input is first heard on its own side's output and
+// on the other side's (-1: not within length samples).
+struct FirstArrivals
+{
+    int sameSide, opposite;
+};
+
+template <typename Algorithm>
+FirstArrivals firstArrivals (float sampleRate, const AlgorithmSettings& s, bool onLeft, int length)
+{
+    auto algorithm = settledAlgorithm<Algorithm> (sampleRate, s);
+    const auto response = impulseResponse (*algorithm, onLeft, length);
+    return { firstAbove (onLeft ? response.left : response.right), firstAbove (onLeft ? response.right : response.left) };
+}
+
+// A tail that always dies away: every second of the impulse response holds
+// less energy (both outputs) than the one before, and the last holds less
+// than lastToFirst of the first's.
+template <typename Algorithm>
+void expectImpulseResponseDiesAway (float sampleRate, const AlgorithmSettings& s, int seconds, double lastToFirst)
+{
+    const auto second = size_t (sampleRate);
+    auto algorithm = settledAlgorithm<Algorithm> (sampleRate, s);
+    const auto response = impulseResponse (*algorithm, true, seconds * int (second));
+
+    std::vector<double> perSecond;
+    for (size_t k = 0; k < size_t (seconds); ++k)
+        perSecond.push_back (energy (response.left, k * second, (k + 1) * second)
+                             + energy (response.right, k * second, (k + 1) * second));
+
+    ASSERT_GT (perSecond.front(), 0.0);
+    for (size_t k = 1; k < perSecond.size(); ++k)
+        EXPECT_LT (perSecond[k], perSecond[k - 1]) << "second " << k;
+    EXPECT_LT (perSecond.back(), lastToFirst * perSecond.front());
+}
+
 inline std::vector<float> whiteNoise (int length, unsigned seed)
 {
     std::vector<float> v ((size_t) length);
@@ -107,9 +143,14 @@ void expectWetZeroGivesExactlyDry (float sampleRate)
     for (size_t n = 0; n < left.size() / 2; ++n)  // fill the tanks
         algorithm->process (left[n], right[n], l, r);
 
+    // The wet gain glides to 0 and is exactly 0 only once it has fallen below
+    // the smallest normal float and flushes: about 87 time constants, which is
+    // under 2 s for a 20 ms glide. Half a second leaves a wet gain near 1e-11,
+    // which still shows against a quiet input sample.
     algorithm->setWet (0.0f);
-    for (size_t n = left.size() / 2; n < left.size(); ++n)
-        algorithm->process (left[n], right[n], l, r);  // the wet gain glides to 0
+    for (int pass = 0; pass < 4; ++pass)
+        for (size_t n = left.size() / 2; n < left.size(); ++n)
+            algorithm->process (left[n], right[n], l, r);
 
     for (size_t n = 0; n < left.size(); ++n)
     {
@@ -144,24 +185,33 @@ void expectDepthZeroMakesRateIrrelevant (float sampleRate, bool rateOnPot1 = tru
     }
 }
 
-// Pre-delay 1.0 at 192 kHz, far beyond its ring, moves the first output by
-// the held delay: at most heldDelay samples, and no more than `shortfall`
-// short of it (a float one-pole gliding toward a large offset stops moving
-// once its step falls below half a float step at that magnitude). `base` sets
-// the other controls; each run lasts `length` samples.
+// The first sample index at which an impulse on the left input is heard on
+// either output, or -1.
 template <typename Algorithm>
-void expectPredelayHeldAt192k (AlgorithmSettings base, int heldDelay, int shortfall, int length)
+int firstOutput (Algorithm& algorithm, int length)
 {
-    const auto firstOutput = [&] (float predelay, int runLength) {
-        AlgorithmSettings s = base;
+    const auto response = impulseResponse (algorithm, true, length);
+    const int left = firstAbove (response.left), right = firstAbove (response.right);
+    return left < 0 ? right : (right < 0 ? left : std::min (left, right));
+}
+
+// Pre-delay 1.0 at 192 kHz, far beyond its ring, moves the arrival by the
+// held delay: at most heldDelay samples, and no more than `shortfall` short of
+// it (a float one-pole gliding toward a large offset stops moving once its
+// step falls below half a float step at that magnitude).
+// `firstArrival` finds where the pre-delayed signal first appears; by default
+// the first output, for algorithms that send nothing around their pre-delay.
+template <typename Algorithm, int (*firstArrival) (Algorithm&, int) = &firstOutput<Algorithm>>
+void expectPredelayHeldAt192k (int heldDelay, int shortfall)
+{
+    const auto arrival = [] (float predelay, int length) {
+        AlgorithmSettings s;
         s.predelay = predelay;
         auto algorithm = settledAlgorithm<Algorithm> (192000.0f, s);
-        const auto response = impulseResponse (*algorithm, true, runLength);
-        const int left = firstAbove (response.left), right = firstAbove (response.right);
-        return left < 0 ? right : (right < 0 ? left : std::min (left, right));
+        return firstArrival (*algorithm, length);
     };
-    const int without = firstOutput (0.0f, length / 2);
-    const int with = firstOutput (1.0f, length);
+    const int without = arrival (0.0f, 40000);
+    const int with = arrival (1.0f, 80000);
     ASSERT_GE (without, 0);
     ASSERT_GE (with, 0);
     EXPECT_LE (with - without, heldDelay);
@@ -172,10 +222,32 @@ void expectPredelayHeldAt192k (AlgorithmSettings base, int heldDelay, int shortf
 // an offset of 32752, a delay of 32751 samples, well short of the 32765 that
 // the ring's own read clamp would give. Gliding there with an 80 ms time
 // constant, the offset stops about 30 samples short.
-template <typename Algorithm>
+template <typename Algorithm, int (*firstArrival) (Algorithm&, int) = &firstOutput<Algorithm>>
 void expectPredelayHeldToRingAt192k()
 {
-    expectPredelayHeldAt192k<Algorithm> ({}, 32751, 51, 80000);
+    expectPredelayHeldAt192k<Algorithm, firstArrival> (32751, 51);
+}
+
+// Pre-delay targets in samples, for algorithms whose controls are a
+// SmoothedControls: the default after prepare, or what setPredelay stores.
+struct PredelayTargetCase
+{
+    float rate;
+    float predelay;  // < 0: not set, the default after prepare
+    float target;
+};
+
+template <typename Algorithm, std::size_t N>
+void expectPredelayTargets (const PredelayTargetCase (&cases)[N])
+{
+    auto algorithm = std::make_unique<Algorithm>();
+    for (const auto& c : cases)
+    {
+        algorithm->prepare (c.rate);
+        if (c.predelay >= 0.0f)
+            algorithm->setPredelay (c.predelay);
+        EXPECT_FLOAT_EQ (algorithm->controls.target.predelay, c.target) << "rate " << c.rate << " pre-delay " << c.predelay;
+    }
 }
 
 // Prepare, the setters and process all work inside the object: nothing is

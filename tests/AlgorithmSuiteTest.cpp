@@ -106,9 +106,7 @@ struct AlgorithmRow
     void (*allocatesNothing) (float rate);
     void (*predelayHeldToRingAt192k)();
     void (*depthZeroMakesRateIrrelevant) (float rate, bool rateOnPot1);
-    // Adapted only by a row whose algorithm, as defined, needs it (the row
-    // says why).
-    float onsetRunSeconds = 0.5f;            // long enough for the first sound at pre-delay 0.5
+    float onsetPredelay = 0.5f;  // the pre-delay control the onset check sets
     float decaySteps[3] { 0.1f, 0.5f, 0.9f };  // each must lengthen the reverb time
 };
 
@@ -133,18 +131,62 @@ AlgorithmRow row (const char* name, float (*predelayMs) (float), Modulation modu
 
 float squareLawUpTo300Ms (float x) { return x * x * 300.0f; }
 
+// Ephemeral feeds its network before the pre-delay: from about 70 ms of
+// pre-delay on, the network is heard before the pre-delayed early taps and
+// the first output stops following the pre-delay. Its onset check stays below
+// that (0.4: 48 ms), and its 192 kHz check watches the pre-delayed signal
+// itself, the newest sample of the left early ring.
+int firstEarlyArrival (EphemeralReverb& ephemeral, int length)
+{
+    float l, r;
+    for (int n = 0; n < length; ++n)
+    {
+        ephemeral.process (n == 0 ? 1.0f : 0.0f, 0.0f, l, r);
+        if (ephemeral.earlyLeft.readLinear (1.0f) != 0.0f)
+            return n;
+    }
+    return -1;
+}
+
+AlgorithmRow ephemeralRow()
+{
+    // Pot1 moves rate and depth together, and the depth never falls below 23
+    // samples (at 48 kHz): there is no setting without modulation.
+    auto r = row<EphemeralReverb> ("Ephemeral", squareLawUpTo300Ms, Modulation::none);
+    r.onsetPredelay = 0.4f;
+    r.predelayHeldToRingAt192k = &algorithm_probe::expectPredelayHeldToRingAt192k<EphemeralReverb, &firstEarlyArrival>;
+    return r;
+}
+
+// For algorithms whose first output does not follow the pre-delay alone: the
+// first sample at which `newest` (the newest sample of a ring that takes the
+// pre-delayed signal as it is) shows an impulse on the left input.
+template <typename Algorithm, float (*newest) (const Algorithm&)>
+int firstPredelayedArrival (Algorithm& algorithm, int length)
+{
+    float l, r;
+    for (int n = 0; n < length; ++n)
+    {
+        algorithm.process (n == 0 ? 1.0f : 0.0f, 0.0f, l, r);
+        if (newest (algorithm) != 0.0f)
+            return n;
+    }
+    return -1;
+}
+
+// Modulation's first sound is its wandering copy, which pot1 moves between the
+// two runs; its wandering ring takes the pre-delayed signal.
+float newestWandering (const ModulationReverb& modulation) { return modulation.wanderRing[0].readLinear (1.0f); }
+
+// Bloom's onset ring takes its pre-delayed signal.
+float newestOnset (const BloomReverb& bloom) { return bloom.onsetLeft.read (1.0f); }
+
 AlgorithmRow modulationRow()
 {
     // Its LFO rates are fixed: pot1 and pot2 only set how far the wandering
     // taps and the tank allpasses swing, so there is no rate to compare.
     auto r = row<ModulationReverb> ("Modulation", squareLawUpTo300Ms, Modulation::none);
-    // Its first sound is the wandering copy, which pot1 0.5 moves by up to
-    // 352 samples at 192 kHz between the two runs; pot1 0 holds it still.
-    r.predelayHeldToRingAt192k = [] {
-        algorithm_probe::AlgorithmSettings s;
-        s.pot1 = 0.0f;
-        algorithm_probe::expectPredelayHeldAt192k<ModulationReverb> (s, 32751, 51, 80000);
-    };
+    r.predelayHeldToRingAt192k = &algorithm_probe::expectPredelayHeldToRingAt192k<ModulationReverb, &firstPredelayedArrival<ModulationReverb, &newestWandering>>;
     return r;
 }
 
@@ -156,15 +198,14 @@ AlgorithmRow bloomRow()
     // the pair rotations move, so there is no rate to compare.
     auto r = row<BloomReverb> ("Bloom", powerLawUpTo1550Ms, Modulation::none);
     // Its pre-delay rings hold 74496 samples: 1550 ms at 192 kHz is held at
-    // 74488, read before the write, so a delay of 74488 against 1 at pre-delay
-    // 0; the 30 ms glide stops about 22 samples short. The onset delay (held
-    // at 23228 samples at 192 kHz) comes on top in both runs.
+    // 74488, read before the write, a delay of 74488 against 1 at pre-delay 0;
+    // the 30 ms glide stops about 22 samples short.
     r.predelayHeldToRingAt192k = [] {
-        algorithm_probe::expectPredelayHeldAt192k<BloomReverb> ({}, 74487, 51, 100000);
+        algorithm_probe::expectPredelayHeldAt192k<BloomReverb, &firstPredelayedArrival<BloomReverb, &newestOnset>> (74487, 51);
     };
-    // Its onset delay (305 ms at pot1 0.5) comes on top of the 208 ms of
-    // pre-delay 0.5.
-    r.onsetRunSeconds = 1.0f;
+    // Its onset delay (305 ms at pot1 0.5) comes on top of the pre-delay;
+    // 0.4 (109 ms) keeps the sum inside the check's half second.
+    r.onsetPredelay = 0.4f;
     // Its reverberation time grows with exp(2.86 decay^4.8): under 11% from
     // decay 0.1 to 0.5, and less still at 192 kHz, where its lines are held
     // at their rings' limits. The middle step sits where it rises.
@@ -175,8 +216,16 @@ AlgorithmRow bloomRow()
 const AlgorithmRow algorithmRows[] = {
     row<SpringReverb> ("Spring", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     row<CathedralReverb> ("Cathedral", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
-    // Its LFO rates are fixed: pot1 and pot2 only set how far the wandering
-    // taps and the tank allpasses swing, so there is no rate to compare.
+    row<CloudReverb> ("Cloud", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    ephemeralRow(),
+    // Pot1 freezes and levels the shimmer layer, pot2 sets its tone; the
+    // LFOs run at fixed rates and depths that no control changes.
+    row<InfiniteReverb> ("Infinite", squareLawUpTo300Ms, Modulation::none),
+    // Pot1 is the shimmer level and pot2 the swell time; the LFOs run at a
+    // fixed rate and depth.
+    row<ExpandReverb> ("Expand", squareLawUpTo300Ms, Modulation::none),
+    row<PlateReverb> ("Plate", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    row<RoomReverb> ("Room", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
     modulationRow(),
     bloomRow(),
 };
@@ -307,12 +356,11 @@ TEST_P (AlgorithmSuite, OnsetMovesByTheMappedPredelay)
         c.decay = 0.3f;
         c.pot2 = 0.0f;  // least modulation
         const int settle = (int) rate;  // the pre-delay glides there first
-        const int length = (int) (row.onsetRunSeconds * rate);
-        const long near = onset (row.runner (rate, c, settle, length, false));
-        c.predelay = 0.5f;
-        const long far = onset (row.runner (rate, c, settle, length, false));
+        const long near = onset (row.runner (rate, c, settle, (int) (0.5f * rate), false));
+        c.predelay = row.onsetPredelay;
+        const long far = onset (row.runner (rate, c, settle, (int) (0.5f * rate), false));
 
-        const double expected = (row.predelayMs (0.5f) - row.predelayMs (0.0f)) * 0.001 * rate;
+        const double expected = (row.predelayMs (row.onsetPredelay) - row.predelayMs (0.0f)) * 0.001 * rate;
         EXPECT_NEAR ((double) (far - near), expected, 3.0 + expected * 0.002);
     }
 }

@@ -1,7 +1,11 @@
 #include "engine/dsp/Allpass.h"
+#include "engine/dsp/AllpassSeries.h"
 #include "engine/dsp/DelayLine.h"
+#include "engine/dsp/OnePole.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/OnePole.h"
+#include "engine/dsp/ParameterMaps.h"
+#include "engine/dsp/QuadratureSines.h"
 #include "engine/dsp/RateScaling.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -97,6 +101,57 @@ float smootherAfter (int n)
     return v;
 }
 
+constexpr std::int32_t seriesDelays[3] = { 5, 300, 17 };  // 300 is held to 127
+constexpr float seriesGains[3] = { 0.6f, -0.5f, 0.62f };
+
+std::vector<float> seriesImpulseResponse (int length)
+{
+    AllpassSeries<64, 128, 64> series;
+    series.prepare (seriesDelays, seriesGains);
+    std::vector<float> out;
+    for (int i = 0; i < length; ++i)
+        out.push_back (series.process (i == 0 ? 1.0f : 0.0f));
+    return out;
+}
+
+// The same three allpasses, one after another.
+std::vector<float> chainedImpulseResponse (int length)
+{
+    Allpass<64> a;
+    Allpass<128> b;
+    Allpass<64> c;
+    a.prepare (5, 0.6f);
+    b.prepare (127, -0.5f);
+    c.prepare (17, 0.62f);
+    std::vector<float> out;
+    for (int i = 0; i < length; ++i)
+        out.push_back (c.process (b.process (a.process (i == 0 ? 1.0f : 0.0f))));
+    return out;
+}
+
+// Left and right values of a quadrature pair after n ticks at 1 Hz, 48 kHz.
+std::pair<float, float> quadratureAfter (int n)
+{
+    Lfo left, right;
+    prepareQuadratureSines (left, right, 48000.0f, 1.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        left.tick();
+        right.tick();
+    }
+    return { left.tick(), right.tick() };
+}
+
+// High-pass output after n samples of a constant 1, for a low-pass pole c.
+float highPassOfStepAfter (int n, float c)
+{
+    OnePole lowPass { 0.0f, c };
+    float y = 0.0f;
+    for (int i = 0; i <= n; ++i)
+        y = highPassByDifference (lowPass, 1.0f);
+    return y;
+}
+
 struct PrimitiveCase
 {
     const char* name;
@@ -129,6 +184,13 @@ TEST (DspPrimitives, CasesTable)
         { "rateScaledPole keeps the time constant @44.1k",
           [] { return 44100.0 * std::log (double (rateScaledPole (0.99005f, 44100.0f))); },
           32768.0 * std::log (double (0.99005f)), 0.01 },
+
+        // Pre-delay in samples from a 0..1 control, 0 .. 300 ms, held to the pre-delay rings
+        // (0.001 is not exact in float: 300 ms at 48 kHz is a little over 14400 samples).
+        { "squaredPredelaySamplesLeftToRight 1 @48k", [] { return squaredPredelaySamplesLeftToRight (1.0f, 48000.0f); }, 14400.0009765625 },
+        { "squaredPredelaySamplesLeftToRight 0.5 @48k", [] { return squaredPredelaySamplesLeftToRight (0.5f, 48000.0f); }, 3600.000244140625 },
+        { "squaredPredelaySamplesLeftToRight 0 gives 1", [] { return squaredPredelaySamplesLeftToRight (0.0f, 48000.0f); }, 1 },
+        { "squaredPredelaySamplesLeftToRight held @192k", [] { return squaredPredelaySamplesLeftToRight (1.0f, 192000.0f); }, 32752 },
 
         // Delay line offsets, counted from the write index.
         { "readLinear(1) is the sample just written", [] { return rampRing (10).readLinear (1.0f); }, 10 },
@@ -203,6 +265,28 @@ TEST (DspPrimitives, CasesTable)
         { "smoother after T", [] { return smootherAfter (2400); }, 1.0 - std::exp (-1.0), 1e-4 },
         { "smoother after 5T", [] { return smootherAfter (12000); }, 1.0 - std::exp (-5.0), 1e-4 },
         { "one-pole low-pass first step", [] { OnePole p { 0.0f, 0.6f }; return p.process (1.0f); }, 0.4, 1e-7 },
+
+        // Blocks built from the primitives.
+        { "allpass series is its stages one after another",
+          [] { const auto a = seriesImpulseResponse (3000), b = chainedImpulseResponse (3000);
+               return double (a == b); }, 1.0 },
+        { "allpass series first output is the product of minus the gains",
+          [] { return seriesImpulseResponse (1)[0]; }, -0.6 * 0.5 * -0.62, 1e-7 },
+        { "allpass series keeps energy", [] { return energy (seriesImpulseResponse (40000)); }, 1.0, 1e-4 },
+
+        { "quadrature pair starts at sine 0", [] { return quadratureAfter (0).first; }, 0.0, 1e-6 },
+        { "quadrature pair: the right leads by a quarter cycle", [] { return quadratureAfter (0).second; }, 1.0, 1e-5 },
+        { "quadrature pair: the left reaches 1 a quarter cycle later", [] { return quadratureAfter (12000).first; }, 1.0, 1e-5 },
+        { "quadrature pair: the right is then at 0", [] { return quadratureAfter (12000).second; }, 0.0, 1e-4 },
+
+        { "high-pass by difference passes c of a step at once", [] { return highPassOfStepAfter (0, 0.99f); }, 0.99, 1e-7 },
+        { "high-pass by difference decays a step as c^n", [] { return highPassOfStepAfter (100, 0.99f); }, std::pow (0.99, 101.0), 1e-5 },
+        // The float low-pass stalls within a few steps of 1 once its step falls
+        // below half a float step.
+        { "high-pass by difference blocks a constant", [] { return highPassOfStepAfter (100000, 0.99f); }, 0.0, 1e-5 },
+
+        { "rate x * 1.45 * x spans 0.05 Hz", [] { return squaredLfoRateHzLeftToRight (0.0f); }, 0.05, 1e-7 },
+        { "rate x * 1.45 * x spans 1.5 Hz", [] { return squaredLfoRateHzLeftToRight (1.0f); }, 1.5, 1e-6 },
     };
 
     for (const auto& c : cases)

@@ -44,14 +44,14 @@ struct LcdCase
     std::vector<Probe> probes;
 };
 
-juce::Image paintDisplay (const LcdDisplay::State& state, float scale = 1.0f)
+juce::Image paintDisplay (const LcdDisplay::State& state)
 {
     MarovelLookAndFeel lookAndFeel;
     LcdDisplay display;
     display.setLookAndFeel (&lookAndFeel);
     display.setSize (displayWidth, displayHeight);
     display.state = state;
-    auto image = display.createComponentSnapshot (display.getLocalBounds(), true, scale);
+    auto image = display.createComponentSnapshot (display.getLocalBounds(), true, 1.0f);
     display.setLookAndFeel (nullptr);
     return image;
 }
@@ -186,28 +186,86 @@ TEST (EditorLcdDisplay, LongNamesStayInsideTheirBoxes)
     EXPECT_EQ (brightPixels (58, 68, 126, 133) + brightPixels (58, 68, 137, 144), 0);
 }
 
-TEST (EditorLcdDisplay, WritesSnapshotsForInspection)
+namespace
 {
-    const struct { const char* file; std::function<void (LcdDisplay::State&)> change; } cases[] = {
-        { "lcd-defaults", [] (LcdDisplay::State&) {} },
-        { "lcd-edited-series-muted-b-octave-a",
-          [] (LcdDisplay::State& s)
-          {
-              s.edited = true; s.parallelRouting = false; s.engineBOn = false; s.octaveAOn = true;
-              s.presetNumber = "P07"; s.presetName = "Frozen Spiral Hall"; s.algoA = "Modulation"; s.algoB = "Bloom";
-          } },
-        { "lcd-long-names",
-          [] (LcdDisplay::State& s) { s.presetName = "12 - Infinite Bloom & Shimmer"; s.algoA = "Modulation"; s.algoB = "Ephemeral"; } },
-        { "lcd-bypass-spillover-off-muted-a",
-          [] (LcdDisplay::State& s) { s.masterBypassed = true; s.spilloverOn = false; s.engineAOn = false; s.octaveBOn = true; } },
+// Pixels of a rectangle whose colour is the given ink, fully covered, as it
+// shows through the vignette.
+int pixelsOfInk (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ink)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (isNear (image.getPixelAt (x, y), underVignette (ink, x, y), 16))
+                ++count;
+    return count;
+}
+
+// Pixels of a rectangle that stand out from the screen's background.
+int inkedPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! isNear (image.getPixelAt (x, y), underVignette (palette::lcdBackground, x, y), 12))
+                ++count;
+    return count;
+}
+} // namespace
+
+TEST (EditorLcdDisplay, EngineCardsShowTheirEnginesStateAndOctaveStage)
+{
+    // Card A spans x 16..136 and card B 144..264, both y 62..116; inside them
+    // the name line runs y 79..95 and the status line 95..106, from 8 pixels in.
+    struct Card { int left; juce::Colour engineColour; };
+    const Card cards[] { { 16, palette::engineA }, { 144, palette::engineB } };
+    const auto mutedName = palette::lcdBackground.interpolatedWith (palette::textMuted, 0.45f);
+
+    const struct { bool on[2]; bool octave[2]; } cases[] = {
+        { { true, true }, { false, false } },
+        { { false, true }, { false, false } },
+        { { true, false }, { false, false } },
+        { { true, true }, { true, false } },
+        { { true, true }, { false, true } },
+        { { false, false }, { true, false } },
+        { { false, true }, { false, true } },
     };
 
     for (const auto& c : cases)
     {
         LcdDisplay::State state;
-        c.change (state);
-        const auto image = paintDisplay (state, 2.0f);
-        ASSERT_TRUE (image.isValid());
-        editortest::writePng (image, c.file);
+        state.algoA = "Cathedral";
+        state.algoB = "Cathedral";
+        state.engineAOn = c.on[0];
+        state.engineBOn = c.on[1];
+        state.octaveAOn = c.octave[0];
+        state.octaveBOn = c.octave[1];
+        const auto image = paintDisplay (state);
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto& card = cards[i];
+            SCOPED_TRACE (juce::String (i == 0 ? "card A" : "card B") + (c.on[i] ? " on" : " muted")
+                          + (c.octave[i] ? ", octave on" : ", octave off"));
+            const juce::Rectangle<int> nameLine (card.left + 8, 79, 104, 16);
+            const int nameInEngineColour = pixelsOfInk (image, nameLine, card.engineColour);
+            const int nameInMutedGrey = pixelsOfInk (image, nameLine, mutedName);
+            if (c.on[i])
+            {
+                EXPECT_GT (nameInEngineColour, 20);
+                EXPECT_EQ (nameInMutedGrey, 0);
+            }
+            else
+            {
+                EXPECT_EQ (nameInEngineColour, 0);
+                EXPECT_GT (nameInMutedGrey, 20);
+            }
+
+            // "ACTIVE" and "MUTED" end before x + 58; " · OCT" reaches past it.
+            const juce::Rectangle<int> afterStatusWord (card.left + 58, 95, 54, 11);
+            if (c.octave[i])
+                EXPECT_GT (inkedPixels (image, afterStatusWord), 10);
+            else
+                EXPECT_EQ (inkedPixels (image, afterStatusWord), 0);
+        }
     }
 }

@@ -251,3 +251,35 @@ TEST (EditorDrawingHelpers, SpacedTextIsPlacedByItsJustification)
             EXPECT_NEAR ((left + right + 1) * 0.5f, area.getCentreX(), 2.0f);
     }
 }
+
+// The pixel tests above take their expectations from the palette itself, so
+// only this table holds the colours to their agreed values.
+TEST (EditorPalette, EveryEntryHasItsAgreedArgbValue)
+{
+    const struct { const char* name; juce::Colour colour; juce::uint32 argb; } entries[] = {
+        { "engineA", palette::engineA, 0xFFE6D74Au },
+        { "engineB", palette::engineB, 0xFF5DC3D1u },
+        { "accent", palette::accent, 0xFFBDB133u },
+        { "accentDark", palette::accentDark, 0xFF80772Fu },
+        { "accentBright", palette::accentBright, 0xFFE0D462u },
+        { "menuBackground", palette::menuBackground, 0xFF071A2Bu },
+        { "panel", palette::panel, 0xFF0A1C2Du },
+        { "pressed", palette::pressed, 0xFF0E2236u },
+        { "background", palette::background, 0xFF04121Fu },
+        { "lcdBackground", palette::lcdBackground, 0xFF050A12u },
+        { "lcdFrame", palette::lcdFrame, 0xFF1C2A39u },
+        { "lcdText", palette::lcdText, 0xFFF4F1D8u },
+        { "track", palette::track, 0xFF1C2F44u },
+        { "ledGreen", palette::ledGreen, 0xFF5DD39Eu },
+        { "text", palette::text, 0xFFF1EBADu },
+        { "textMuted", palette::textMuted, 0xFF8D9AACu },
+        { "textDim", palette::textDim, 0xFF5E6D80u },
+        { "knobTrack", palette::knobTrack, 0xFF1A2738u },
+        { "ledAmber", palette::ledAmber, 0xFFE0A040u },
+        { "hairline", juce::Colour (palette::hairlineArgb), 0xFFC7BA45u },
+    };
+
+    for (const auto& e : entries)
+        EXPECT_EQ (e.colour.getARGB(), e.argb) << e.name << " is " << describe (e.colour);
+    EXPECT_EQ (palette::hairlineAlpha, 0.08f);
+}

@@ -320,21 +320,28 @@ TEST (EditorSetupOverlay, PaintsTitleCaptionsAndTheMidiTable)
     EXPECT_FALSE (drawn.contains ("ATUALIZAR"));
 }
 
-TEST (EditorSetupOverlay, WritesSnapshotsForInspection)
+TEST (EditorSetupOverlay, SmallestEditorSizeHoldsTheWholeCard)
 {
     OverlayFixture f;
-    editortest::writePng (editortest::over (editortest::snapshot (f.overlay), palette::background), "setup-overlay");
-
-    f.overlay.updateCheckFinished (checkResult (true, "1.2.0", ""));
-    f.overlay.downloadFinished (true, {});
-    f.setRealValue ("spillover", 0.0f);
-    f.setRealValue ("midi_channel", 10.0f);
-    editortest::writePng (editortest::over (editortest::snapshot (f.overlay), palette::background),
-                          "setup-overlay-update-spillover-off");
-
-    // The smallest editor size still holds the whole card.
+    f.overlay.updateCheckFinished (checkResult (true, "1.2.0", ""));  // the update button shows too
     f.overlay.setBounds (0, 0, 944, 608);
-    const auto small = editortest::snapshot (f.overlay);
-    editortest::writePng (editortest::over (small, palette::background), "setup-overlay-smallest-editor");
-    EXPECT_TRUE (small.isValid());
+
+    // The 720 x 520 card, centred.
+    const juce::Rectangle<int> card (112, 44, 720, 520);
+    for (auto* child : f.overlay.getChildren())
+        if (child->isVisible())
+            EXPECT_TRUE (card.contains (child->getBounds()))
+                << child->getName() << " at " << child->getBounds().toString() << " leaves the card";
+
+    // Its outline is drawn on all four sides, inside the overlay.
+    const auto image = editortest::over (editortest::snapshot (f.overlay), palette::background);
+    const struct { const char* side; int x, y; } outline[] = {
+        { "left", card.getX(), card.getCentreY() },
+        { "right", card.getRight() - 1, card.getCentreY() },
+        { "top", card.getCentreX(), card.getY() },
+        { "bottom", card.getCentreX(), card.getBottom() - 1 },
+    };
+    for (const auto& o : outline)
+        EXPECT_TRUE (editortest::isNear (image.getPixelAt (o.x, o.y), palette::accent, 24))
+            << o.side << " edge: " << editortest::describe (image.getPixelAt (o.x, o.y));
 }

@@ -38,6 +38,8 @@ TEST (MidiControl, ControlChangeMapAndChannelFilter)
         { 0, cc (16, 14, 0), "a_decay", 0.2f, 0.0f },
         { 16, cc (16, 14, 64), "a_decay", 0.2f, 0.504f },
         { 16, cc (1, 14, 64), "a_decay", 0.2f, 0.2f },
+        { 1, cc (1, 14, 127), "a_decay", 0.2f, 1.0f },
+        { 1, cc (2, 14, 127), "a_decay", 0.2f, 0.2f },
         { 0, cc (1, 7, 127), "master_level", 1.0f, 2.0f },
         { 0, cc (1, 7, 0), "master_level", 1.0f, 0.0f },
         { 0, cc (1, 7, 64), "master_level", 1.0f, 1.01f },
@@ -165,6 +167,8 @@ TEST_F (ProgramChange, RecallsFactoryPresetsThenUserFilesByName)
         { 5, 5, 13, true, 0.2f, 4, 8 },
         { 5, 6, 13, false, 0, 0, 0 },
         { 5, 6, 0, false, 0, 0, 0 },
+        { 1, 2, 0, false, 0, 0, 0 },
+        { 1, 1, 0, true, 1.0f, 3, 4 },
     };
 
     for (const auto& c : cases)
@@ -189,6 +193,45 @@ TEST_F (ProgramChange, RecallsFactoryPresetsThenUserFilesByName)
         else
         {
             expectOthersUnchanged (before, processor, nullptr, where);
+        }
+    }
+}
+
+// What the host is told, which for a switch must be exactly on or off: the
+// stored value alone cannot show it, since a two-state parameter snaps any
+// normalised value to one of its states.
+TEST (MidiControl, HostIsToldExactlyOnOrOffForASwitchAndValueOver127Otherwise)
+{
+    struct HostRecorder : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float newValue) override { told.push_back (newValue); }
+        void parameterGestureChanged (int, bool) override {}
+        std::vector<float> told;
+    };
+
+    struct Case { int controller; const char* parameterId; };
+    const Case cases[] = {
+        { 102, "a_enable" }, { 103, "b_enable" }, { 104, "master_bypass" }, { 105, "routing" }, { 106, "spillover" },
+        { 7, "master_level" }, { 14, "a_decay" }, { 23, "b_dry" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const bool isSwitch = c.controller >= 102;
+        for (const int value : { 0, 1, 63, 64, 100, 126, 127 })
+        {
+            MarovelAudioProcessor processor;
+            HostRecorder host;
+            auto* parameter = processor.parameters.getParameter (c.parameterId);
+            ASSERT_NE (parameter, nullptr) << c.parameterId;
+            parameter->addListener (&host);
+
+            processor.handleMidiMessage (Message::controllerEvent (1, c.controller, value));
+
+            parameter->removeListener (&host);
+            const float expected = isSwitch ? (value >= 64 ? 1.0f : 0.0f) : (float) value / 127.0f;
+            ASSERT_EQ (host.told.size(), 1u) << "CC " << c.controller << " value " << value;
+            EXPECT_EQ (host.told[0], expected) << "CC " << c.controller << " value " << value;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -278,4 +279,57 @@ TEST (OctaveGenerator, AllocatesNothingAfterConstruction)
     }
     gen->resetFeedback();
     EXPECT_EQ (allocations.count(), 0u);
+}
+
+// The resonator bank's arithmetic is laid out for vector units; the result
+// must stay bit-identical to the plain per-band loop it replaced. Three seconds
+// of closed-loop feedback (the output fed back at full feedback) in each mode
+// are hashed, and a few samples are compared by value, against the values the
+// per-band loop gave.
+TEST (OctaveGenerator, ClosedLoopOutputMatchesThePerBandLoopBitForBit)
+{
+    juce::ScopedNoDenormals noDenormals;
+    struct Case
+    {
+        int mode;
+        std::uint64_t hash;
+        float at1000, at30000, at100000;
+    };
+    const Case cases[] = {
+        { 0, 0xa7cc69e0d135ffd6ull, -0.119876236f, 2.12673185e-05f, 8.37857351e-06f },
+        { 1, 0xc3f8d2badc521568ull, -0.120439582f, -0.0189850796f, -2.56844097e-27f },
+        { 2, 0xdacfaa95a9889438ull, -0.123464622f, -0.456060976f, 0.0474391766f },
+    };
+    constexpr float rate = 48000.0f;
+    const auto input = noise ((int) rate / 2, 11);
+    for (const auto& c : cases)
+    {
+        auto gen = preparedGenerator (rate, c.mode, 1.0f, 0.5f);
+        gen->feedback = 1.5f;
+        std::uint64_t hash = 1469598103934665603ull;  // FNV-1a over the output's bits
+        const auto mix = [&hash] (float v)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &v, sizeof bits);
+            for (int b = 0; b < 4; ++b)
+            {
+                hash ^= (bits >> (8 * b)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+        };
+        float l = 0.0f, r = 0.0f;
+        std::vector<float> left;
+        for (int n = 0; n < 3 * (int) rate; ++n)
+        {
+            const float x = n < (int) input.size() ? 0.3f * input[(size_t) n] : 0.0f;
+            gen->process (x, -x, l, l, r);
+            mix (l);
+            mix (r);
+            left.push_back (l);
+        }
+        EXPECT_EQ (hash, c.hash) << "mode " << c.mode;
+        EXPECT_EQ (left[1000], c.at1000);
+        EXPECT_EQ (left[30000], c.at30000);
+        EXPECT_EQ (left[100000], c.at100000);
+    }
 }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -391,6 +392,47 @@ TEST (Preset, LoadingReadsOnlySmallRegularFiles)
         EXPECT_EQ (loading.get(), loads) << name;
         EXPECT_EQ (preset.name, loads ? "loaded" : "") << name;
     }
+}
+
+// A reader on another thread (Program Change) must find the old preset or the
+// new one, never no file and never a half-written one. The folder's own event
+// log shows it: the only thing that may happen to the preset's name while
+// saving over it is a new file being moved onto it in one step.
+TEST (Preset, SavingOverAPresetOnlyEverMovesTheNewFileOntoIt)
+{
+    ScopedTemporaryFolder temporary;
+    const auto target = temporary.folder.getChildFile ("a.marovel");
+    Preset oldPreset, newPreset;
+    oldPreset.name = "old";
+    newPreset.name = "new";
+    ASSERT_TRUE (Preset::saveToFile (oldPreset, target));
+
+    const int watch = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    ASSERT_GE (inotify_add_watch (watch, temporary.folder.getFullPathName().toRawUTF8(), IN_ALL_EVENTS), 0);
+
+    ASSERT_TRUE (Preset::saveToFile (newPreset, target));
+
+    std::vector<uint32_t> eventsOnTarget;
+    alignas (inotify_event) char buffer[16384];
+    for (;;)
+    {
+        const auto length = ::read (watch, buffer, sizeof (buffer));
+        if (length <= 0)
+            break;
+        for (ssize_t offset = 0; offset < length;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (buffer + offset);
+            if (event->len > 0 && target.getFileName() == juce::String::fromUTF8 (event->name))
+                eventsOnTarget.push_back (event->mask);
+            offset += (ssize_t) (sizeof (inotify_event) + event->len);
+        }
+    }
+    ::close (watch);
+
+    EXPECT_EQ (eventsOnTarget, std::vector<uint32_t> { IN_MOVED_TO })
+        << "deleted, opened or written in place instead of replaced in one step";
+    EXPECT_EQ (target.loadFileAsString(), Preset::toJson (newPreset));
 }
 
 TEST (Preset, PresetsFolderIsCreatedUnderTheUsersConfigFolder)

@@ -313,3 +313,51 @@ TEST (ProcessorAllocation, AudioBlocksAllocateNothingAfterPrepare)
     }
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST (ParameterHandOver, EachSwitchAndTheSpilloverTimingReachTheirOwnField)
+{
+    // Every switch alone on, then every switch alone off: a field that reads
+    // another switch than its own fails in the row where the two differ.
+    const char* switchIds[] { "spillover", "master_bypass", "routing", "a_enable", "b_enable", "a_oct_enable", "b_oct_enable" };
+    constexpr int numSwitches = 7;
+
+    MarovelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 32);
+
+    for (int row = 0; row < 2 * numSwitches; ++row)
+    {
+        const bool oneHot = row < numSwitches;
+        const int odd = row % numSwitches;
+        bool on[numSwitches];
+        for (int s = 0; s < numSwitches; ++s)
+        {
+            on[s] = (s == odd) == oneHot;
+            setReal (processor, switchIds[s], on[s] ? 1.0f : 0.0f);
+        }
+        // Fade-in and drain time never share a value, and change from row to row.
+        const float fadeInMs = 120.0f + 7.0f * (float) row;
+        const float tailMs = 1500.0f + 500.0f * (float) row;
+        setReal (processor, "spill_fade_in", fadeInMs);
+        setReal (processor, "spill_tail_ms", tailMs);
+        runOneBlock (processor);
+
+        SCOPED_TRACE ((oneHot ? "only on: " : "only off: ") + std::string (switchIds[odd]));
+        const auto& engine = processor.engine;
+        EXPECT_EQ (engine.spillover, on[0]);
+        EXPECT_EQ (engine.masterBypass, on[1]);
+        EXPECT_EQ (engine.seriesRouting, on[2] ? 1 : 0);
+        EXPECT_EQ (engine.engineA.parameters.enabled, on[3]);
+        EXPECT_EQ (engine.engineB.parameters.enabled, on[4]);
+        EXPECT_EQ (engine.engineA.parameters.octaveEnabled, on[5]);
+        EXPECT_EQ (engine.engineB.parameters.octaveEnabled, on[6]);
+
+        const float tail = spilloverTailAmount (on[0], tailMs);
+        for (const auto* e : { &engine.engineA, &engine.engineB })
+        {
+            EXPECT_EQ (e->spillover, on[0]);
+            EXPECT_EQ (e->bank.cachedFadeInMs, fadeInMs);
+            EXPECT_EQ (e->bank.cachedTailMs, tailMs);
+            EXPECT_EQ (e->parameters.tail, tail);
+        }
+    }
+}

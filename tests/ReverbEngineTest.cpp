@@ -206,13 +206,18 @@ TEST (ReverbEngine, OctaveStageRunsOnlyWhileTheEngineIsOn)
 {
     juce::ScopedNoDenormals noDenormals;
     auto p = parametersFor (plateSlot);
+    p.wet = 0.0f;
     p.octaveEnabled = true;
     p.octaveLevel = 0.0f;
     p.octaveDry = 1.0f;
     auto engine = makeSettledEngine (48000.0f, p, false, 80.0f, 800.0f);
 
-    // On: the stage delays the input by 5 samples (the placeholder adds no wet).
+    // Two seconds for the algorithm's wet gain to glide to exactly 0.
     float l, r;
+    for (int i = 0; i < 96000; ++i)
+        engine->processSample (0.0f, 0.0f, l, r);
+
+    // On: the stage delays the input by 5 samples (no wet is added).
     for (int i = 0; i < 5; ++i)
         engine->processSample (i == 0 ? 1.0f : 0.0f, 0.0f, l, r);
     engine->processSample (0.0f, 0.0f, l, r);

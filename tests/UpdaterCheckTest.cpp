@@ -217,4 +217,28 @@ TEST (UpdateServerSetting, EnvironmentOverridesTheBuiltInAddress)
     ScopedEnvironmentVariable set (marovel::updater::updateServerEnvironmentVariable, "http://127.0.0.1:8123//");
     EXPECT_EQ (marovel::updater::getUpdateServerBaseAddress(), "http://127.0.0.1:8123");
 }
+
+TEST (InstallerAddressRule, PlainHttpOnlyOnTheServersOwnOriginWhateverTheHostsCaseOrADefaultPort)
+{
+    struct Case { const char* server; const char* address; bool allowed; };
+    const Case cases[] = {
+        { "http://updates.example.org", "http://updates.example.org/a.exe", true },
+        { "http://Updates.Example.ORG", "http://updates.example.org/a.exe", true },
+        { "http://updates.example.org", "http://UPDATES.example.Org/a.exe", true },
+        { "http://updates.example.org", "http://updates.example.org:80/a.exe", true },
+        { "http://updates.example.org:80", "http://updates.example.org/a.exe", true },
+        { "http://updates.example.org", "http://updates.example.org:8080/a.exe", false },
+        { "http://updates.example.org:8080", "http://updates.example.org/a.exe", false },
+        { "http://updates.example.org:8080", "http://updates.example.org:8081/a.exe", false },
+        { "http://updates.example.org", "http://updates.example.org:443/a.exe", false },
+        { "http://updates.example.org", "http://downloads.example.org/a.exe", false },
+        { "https://updates.example.org", "http://updates.example.org/a.exe", false },
+        { "https://updates.example.org", "http://updates.example.org:443/a.exe", false },
+        { "http://updates.example.org", "https://cdn.example.net:8443/a.exe", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (marovel::updater::isAllowedInstallerAddress (c.address, c.server), c.allowed)
+            << c.address << " from the server " << c.server;
+}
 } // namespace

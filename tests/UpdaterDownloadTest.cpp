@@ -136,6 +136,7 @@ const FailureCase failureCases[] = {
     { "empty_body", 200, 0, -2, -1, false, "Download cancelado ou incompleto.", false },
     { "shorter_than_announced", 200, 500, -2, 1000, false, "Download cancelado ou incompleto.", false },
     { "larger_than_announced", 200, 200000, -2, 100000, false, "Download cancelado ou incompleto.", true },
+    { "far_larger_than_announced", 200, 2000000, -2, 100000, false, "Download cancelado ou incompleto.", true },
     { "transfer_cut_short", 200, 1000, 5000, -1, false, "Download cancelado ou incompleto.", false },
     { "checksum_mismatch", 200, 1000, -2, 1000, true, "Download cancelado ou incompleto.", false },
 };
@@ -168,6 +169,10 @@ TEST_P (FailedDownloads, EndWithTheirMessageStartNothingAndKeepNoFile)
 
     const auto above = std::any_of (listener.progress.begin(), listener.progress.end(), [] (float f) { return f > 1.0f; });
     EXPECT_EQ (above, c.fractionAboveOne);
+
+    // A body longer than announced is read no further than one chunk past the announced size.
+    if (c.announcedSize > 0 && ! listener.progress.empty())
+        EXPECT_LE ((double) listener.progress.back() * (double) c.announcedSize, (double) (c.announcedSize + 65536) + 1.0);
 
     // The user may try again: the result of the check is untouched.
     EXPECT_TRUE (checker->getUpdateInfo().updateAvailable);
@@ -352,6 +357,10 @@ struct HostileNameCase
 
 void PrintTo (const HostileNameCase& c, std::ostream* os) { *os << c.name; }
 
+// Over the length limit (128 characters): the end, which carries the extension, is kept.
+const std::string longInstallerName = std::string (200, 'a') + ".exe";
+const std::string longInstallerNameKept = std::string (124, 'a') + ".exe";
+
 const HostileNameCase hostileNameCases[] = {
     { "parent_step", "../x", false, "x" },
     { "absolute_path", "/abs/x", false, "x" },
@@ -361,6 +370,8 @@ const HostileNameCase hostileNameCases[] = {
     { "backslashes", "..\\..\\evil.exe", false, "evil.exe" },
     { "only_dots", "..", false, "MarovelReverb-Windows-Installer.exe" },
     { "full_address", "{base}/dl/Full.exe?next=../../x#y", true, "Full.exe" },
+    { "backslash_folder", "dl\\Setup.exe", false, "Setup.exe" },
+    { "long_name_keeps_extension", longInstallerName.c_str(), false, longInstallerNameKept.c_str() },
 };
 
 class HostileInstallerNames : public InstallerDownload,

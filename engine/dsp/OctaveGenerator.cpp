@@ -2,14 +2,11 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
-inline ComplexFloat toComplexFloat (std::complex<double> z)
-{
-    return { static_cast<float> (z.real()), static_cast<float> (z.imag()) };
-}
-
 // Band centre n of the bank, in Hz.
 inline float bandCentre (int n)
 {
@@ -62,20 +59,75 @@ inline float thirdPhase (const Interpolator6& in, int phase) noexcept
 } // namespace
 
 //==============================================================================
-void ResonatorBand::tick (float x) noexcept
+namespace
 {
-    const ComplexFloat previous = y;
+constexpr std::uint32_t signBit = 0x80000000u;
 
-    ComplexFloat out { b0 * x + state1.re, state1.im };
-    state1 = { b1.re * x + state2.re - (a1.re * out.re - a1.im * out.im),
-               b1.im * x + state2.im - (a1.re * out.im + a1.im * out.re) };
-    state2 = { b2.re * x - (a2.re * out.re - a2.im * out.im),
-               b2.im * x - (a2.re * out.im + a2.im * out.re) };
+inline std::uint32_t bitsOf (float v) noexcept
+{
+    std::uint32_t b;
+    std::memcpy (&b, &v, sizeof b);
+    return b;
+}
 
-    if (out.re < 0.0f && std::signbit (out.im) != std::signbit (previous.im))
-        sign = -sign;
+inline float floatOf (std::uint32_t b) noexcept
+{
+    float v;
+    std::memcpy (&v, &b, sizeof v);
+    return v;
+}
 
-    y = out;
+// fastSqrt without a branch: v * (1 / sqrt v) where v > 0, else exactly 0.
+inline float maskedSqrt (float v) noexcept
+{
+    const std::uint32_t positive = v > 0.0f ? ~0u : 0u;
+    return floatOf (bitsOf (v * fastInvSqrt (v)) & positive);
+}
+} // namespace
+
+void ResonatorBank::tick (float x) noexcept
+{
+    for (int k = 0; k < numBands; ++k)
+    {
+        const float previousIm = yIm[k];
+        const float outRe = b0[k] * x + state1Re[k];
+        const float outIm = state1Im[k];
+        state1Re[k] = b1Re[k] * x + state2Re[k] - (a1Re[k] * outRe - a1Im[k] * outIm);
+        state1Im[k] = b1Im[k] * x + state2Im[k] - (a1Re[k] * outIm + a1Im[k] * outRe);
+        state2Re[k] = b2Re[k] * x - (a2Re[k] * outRe - a2Im[k] * outIm);
+        state2Im[k] = b2Im[k] * x - (a2Re[k] * outIm + a2Im[k] * outRe);
+
+        // The angle wrapped when the phasor crosses the negative real axis:
+        // real part below 0 and the imaginary part's sign bit changed.
+        const std::uint32_t crossed = (bitsOf (outIm) ^ bitsOf (previousIm)) & signBit;
+        const std::uint32_t negativeRe = outRe < 0.0f ? signBit : 0u;
+        sign[k] = floatOf (bitsOf (sign[k]) ^ (crossed & negativeRe));
+
+        yRe[k] = outRe;
+        yIm[k] = outIm;
+    }
+}
+
+void ResonatorBank::computeUp() noexcept
+{
+    for (int k = 0; k < numBands; ++k)
+    {
+        const float yr = yRe[k], yi = yIm[k];
+        up[k] = (yr * yr - yi * yi) * fastInvSqrt (yr * yr + yi * yi + 1e-12f);
+    }
+}
+
+void ResonatorBank::computeDown() noexcept
+{
+    for (int k = 0; k < numBands; ++k)
+    {
+        const float yr = yRe[k], yi = yIm[k];
+        const float h = 0.5f * yr * fastInvSqrt (yi * yi + yr * yr + 1e-12f);
+        const float ch = maskedSqrt (0.5f + h);
+        // copysign (sqrt (0.5 - h), yi) as bits
+        const float sh = floatOf ((bitsOf (maskedSqrt (0.5f - h)) & ~signBit) | (bitsOf (yi) & signBit));
+        down[k] = (ch * yr + sh * yi) * sign[k];
+    }
 }
 
 void ResonatorBank::prepare (float rate)
@@ -99,18 +151,20 @@ void ResonatorBank::prepare (float rate)
         const auto e1 = std::exp (std::complex<double> (0.0, w0));
         const auto e2 = std::exp (std::complex<double> (0.0, 2.0 * w0));
 
-        auto& band = bands[k];
-        band.b0 = static_cast<float> (g);
-        band.b1 = toComplexFloat (2.0 * g * e1);
-        band.b2 = toComplexFloat (g * e2);
-        band.a1 = toComplexFloat ((-2.0 * c / a0) * e1);
-        band.a2 = toComplexFloat (((1.0 - alpha) / a0) * e2);
-        band.state1 = {};
-        band.state2 = {};
-        band.y = {};
-        band.up = 0.0f;
-        band.down = 0.0f;
-        band.sign = 1.0f;
+        const auto store = [k] (float (&re)[numBands], float (&im)[numBands], std::complex<double> z)
+        {
+            re[k] = static_cast<float> (z.real());
+            im[k] = static_cast<float> (z.imag());
+        };
+        b0[k] = static_cast<float> (g);
+        store (b1Re, b1Im, 2.0 * g * e1);
+        store (b2Re, b2Im, g * e2);
+        store (a1Re, a1Im, (-2.0 * c / a0) * e1);
+        store (a2Re, a2Im, ((1.0 - alpha) / a0) * e2);
+        state1Re[k] = state1Im[k] = state2Re[k] = state2Im[k] = 0.0f;
+        yRe[k] = yIm[k] = 0.0f;
+        up[k] = down[k] = 0.0f;
+        sign[k] = 1.0f;
     }
 
     upSum = 0.0f;
@@ -119,32 +173,23 @@ void ResonatorBank::prepare (float rate)
 
 void ResonatorBank::process (float x, int mode) noexcept
 {
+    tick (x);
+
+    // Sums in band order, so the result does not depend on the vector width.
     upSum = 0.0f;
-    downSum = 0.0f;
-
-    const bool wantUp = mode != 0;
-    const bool wantDown = mode != 1;
-
-    for (auto& band : bands)
+    if (mode != 0)
     {
-        band.tick (x);
-        const float yr = band.y.re;
-        const float yi = band.y.im;
+        computeUp();
+        for (int k = 0; k < numBands; ++k)
+            upSum += up[k];
+    }
 
-        if (wantUp)
-        {
-            band.up = (yr * yr - yi * yi) * fastInvSqrt (yr * yr + yi * yi + 1e-12f);
-            upSum += band.up;
-        }
-
-        if (wantDown)
-        {
-            const float h = 0.5f * yr * fastInvSqrt (yi * yi + yr * yr + 1e-12f);
-            const float ch = fastSqrt (0.5f + h);
-            const float sh = std::copysign (fastSqrt (0.5f - h), yi);
-            band.down = (ch * yr + sh * yi) * band.sign;
-            downSum += band.down;
-        }
+    downSum = 0.0f;
+    if (mode != 1)
+    {
+        computeDown();
+        for (int k = 0; k < numBands; ++k)
+            downSum += down[k];
     }
 }
 

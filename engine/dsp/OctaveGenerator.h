@@ -21,39 +21,48 @@ inline float fastSqrt (float v) noexcept
     return v > 0.0f ? v * fastInvSqrt (v) : 0.0f;
 }
 
-struct ComplexFloat
-{
-    float re = 0.0f;
-    float im = 0.0f;
-};
-
-// One complex second-order band-pass (transposed direct form II) around a
-// positive frequency only, so its output is an analytic phasor r e^(j theta)
+// 80 complex second-order band-passes (transposed direct form II) from 60 Hz
+// to 1685.418 Hz, run at one sixth of the sample rate. Each band passes only
+// its positive frequency, so its output is an analytic phasor r e^(j theta)
 // from which the octaves below and above are taken.
-struct ResonatorBand
-{
-    float b0 = 0.0f;
-    ComplexFloat b1, b2, a1, a2;
-    ComplexFloat state2, state1;
-    ComplexFloat y;
-    float up = 0.0f;
-    float down = 0.0f;
-    float sign = 1.0f;  // flips each time the phasor's angle wraps, keeping theta / 2 continuous
-
-    void tick (float x) noexcept;
-};
-
-// 80 bands from 60 Hz to 1685.418 Hz, run at one sixth of the sample rate.
+//
+// The bands are stored as one array per field, and the per-band work is
+// written without branches, so that the compiler runs it on vector units;
+// the two sums are then taken in band order, as a plain loop over band
+// records would take them.
 struct ResonatorBank
 {
     static constexpr int numBands = 80;
 
-    ResonatorBand bands[numBands];
+    alignas (32) float b0[numBands] {};
+    alignas (32) float b1Re[numBands] {};
+    alignas (32) float b1Im[numBands] {};
+    alignas (32) float b2Re[numBands] {};
+    alignas (32) float b2Im[numBands] {};
+    alignas (32) float a1Re[numBands] {};
+    alignas (32) float a1Im[numBands] {};
+    alignas (32) float a2Re[numBands] {};
+    alignas (32) float a2Im[numBands] {};
+    alignas (32) float state1Re[numBands] {};
+    alignas (32) float state1Im[numBands] {};
+    alignas (32) float state2Re[numBands] {};
+    alignas (32) float state2Im[numBands] {};
+    alignas (32) float yRe[numBands] {};
+    alignas (32) float yIm[numBands] {};
+    alignas (32) float up[numBands] {};
+    alignas (32) float down[numBands] {};
+    // +1 or -1; flips each time a band's phasor angle wraps, keeping theta / 2 continuous.
+    alignas (32) float sign[numBands] {};
     float upSum = 0.0f;
     float downSum = 0.0f;
 
     void prepare (float rate);
     void process (float x, int mode) noexcept;  // 0 down, 1 up, anything else both
+
+private:
+    void tick (float x) noexcept;
+    void computeUp() noexcept;
+    void computeDown() noexcept;
 };
 
 // 6:1 decimator: two 3:1 stages of a 21-tap low-pass, then a half-band.

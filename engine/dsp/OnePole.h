@@ -36,5 +36,12 @@ struct OnePoleSmoother
     }
 };
 
+// High-pass formed as the input minus its one-pole low-pass; the low-pass
+// keeps its state between calls.
+inline float highPassByDifference (OnePole& lowPass, float x) noexcept
+{
+    return x - lowPass.process (x);
+}
+
 static_assert (std::is_trivially_copyable_v<OnePole>);
 static_assert (std::is_trivially_copyable_v<OnePoleSmoother>);

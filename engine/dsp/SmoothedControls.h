@@ -18,6 +18,11 @@ struct ControlValues
     float predelay = 0.0f;
 };
 
+// The smoothing time constants (seconds) most algorithms use: 20 ms for decay,
+// wet and dry, 50 ms for the pots, 30 ms for damping, 80 ms for pre-delay.
+inline constexpr ControlValues commonSmoothingTimes { 0.020000001f, 0.05f, 0.05f, 0.030000001f,
+                                                      0.020000001f, 0.020000001f, 0.080000006f };
+
 struct SmoothedControls
 {
     ControlValues target;
