@@ -1,6 +1,7 @@
 #include "engine/algorithms/ModulationReverb.h"
 
 #include "engine/dsp/ParameterMaps.h"
+#include "engine/dsp/QuadratureSines.h"
 #include "engine/dsp/RateScaling.h"
 
 #include <cmath>
@@ -16,7 +17,7 @@ constexpr int wanderBaseAt48k = 240;
 constexpr int wanderDepthAt48k = 176;
 constexpr float tankDepthAAt48k = 53.0f;
 constexpr float tankDepthBAt48k = 37.0f;
-constexpr int inputAllpassLeft[4] { 156, 118, 417, 305 };
+constexpr int inputAllpassLeft[4] { 156, 118, 417, 305 };  // at 32768 Hz
 constexpr int inputAllpassRightAt48k[4] { 233, 179, 617, 449 };
 constexpr float inputAllpassGains[4] { -0.75f, -0.75f, -0.625f, -0.625f };
 constexpr int modLengths[2] { 1016, 757 };
@@ -35,9 +36,9 @@ constexpr float outputTapGain = 0.4199f;
 constexpr float wanderShapeStepAt48k = 0.00118f;
 constexpr float wanderGlideAt48k = 0.0008f;
 constexpr float wanderLfoHz = 0.4f;
-constexpr float tankLfoHz[4] { 1.0f, 1.0f, 0.5f, 0.5f };
+constexpr float firstTankLfoHz = 1.0f;
+constexpr float secondTankLfoHz = 0.5f;
 constexpr float pi = 3.1415927f;
-constexpr float halfPi = 1.5707964f;
 
 // Read before the write: w = x + g v into the ring, out v - g w.
 template <std::size_t N>
@@ -58,14 +59,6 @@ float tap (const DelayLine<N>& ring, std::int32_t offset) noexcept
 }
 } // namespace
 
-void ModulationInputDiffuser::prepare (const std::int32_t (&lengths)[4]) noexcept
-{
-    allpass1.prepare (lengths[0], inputAllpassGains[0]);
-    allpass2.prepare (lengths[1], inputAllpassGains[1]);
-    allpass3.prepare (lengths[2], inputAllpassGains[2]);
-    allpass4.prepare (lengths[3], inputAllpassGains[3]);
-}
-
 template <std::size_t DiffRingSize>
 void ModulationTankHalf<DiffRingSize>::prepare (float sampleRate) noexcept
 {
@@ -83,8 +76,7 @@ void ModulationTankHalf<DiffRingSize>::process (float v, float modDelay, std::in
 {
     delayA.write (modulatedAllpass (modRing, v, modDelay, modAllpassGain));
     const float a = tap (delayA, delayALength);  // this sample's write is offset 1
-    highPass.process (a);
-    const float h = a - highPass.state;
+    const float h = highPassByDifference (highPass, a);
     lowPass.process (h);
     const float z = h - dm * (h - lowPass.state);
     delayB.write (modulatedAllpass (diffRing, z, diffDelay, diffAllpassGain));
@@ -129,10 +121,8 @@ void ModulationReverb::prepare (float newSampleRate) noexcept
         inputHighPass[c] = { 0.0f, rateScaledPole (0.9717f, sampleRate) };
         inputLowPass[c] = { 0.0f, rateScaledPole (0.56299996f, sampleRate) };
     }
-    inputAllpass[0].prepare ({ at32k (inputAllpassLeft[0]), at32k (inputAllpassLeft[1]),
-                               at32k (inputAllpassLeft[2]), at32k (inputAllpassLeft[3]) });
-    inputAllpass[1].prepare ({ at48k (inputAllpassRightAt48k[0]), at48k (inputAllpassRightAt48k[1]),
-                               at48k (inputAllpassRightAt48k[2]), at48k (inputAllpassRightAt48k[3]) });
+    inputAllpass[0].prepareScaled (inputAllpassLeft, inputAllpassGains, sampleRate, &toSamples32k);
+    inputAllpass[1].prepareScaled (inputAllpassRightAt48k, inputAllpassGains, sampleRate, &toSamples48k);
     tankLeft.prepare (sampleRate);
     tankRight.prepare (sampleRate);
 
@@ -143,16 +133,10 @@ void ModulationReverb::prepare (float newSampleRate) noexcept
         lfo.amplitude = 1.0f;
         lfo.setFrequency (wanderLfoHz);
     }
-    for (int i = 0; i < 4; ++i)
-    {
-        tankLfo[i].prepare (sampleRate);
-        tankLfo[i].waveform = 0;
-        tankLfo[i].amplitude = 1.0f;
-        tankLfo[i].setFrequency (tankLfoHz[i]);
-    }
     wanderLfo[1].phase += pi;
-    tankLfo[1].phase += halfPi;
-    tankLfo[3].phase += halfPi;
+    // The right half's allpasses swing a quarter cycle ahead of the left's.
+    prepareQuadratureSines (tankLfo[0], tankLfo[1], sampleRate, firstTankLfoHz);
+    prepareQuadratureSines (tankLfo[2], tankLfo[3], sampleRate, secondTankLfoHz);
 }
 
 void ModulationReverb::process (float inL, float inR, float& outL, float& outR) noexcept
@@ -169,9 +153,7 @@ void ModulationReverb::process (float inL, float inR, float& outL, float& outR) 
     const float in[2] { inL, inR };
     for (int ch = 0; ch < 2; ++ch)
     {
-        inputHighPass[ch].process (in[ch]);
-        const float h = in[ch] - inputHighPass[ch].state;
-        band[ch] = inputLowPass[ch].process (h);
+        band[ch] = inputLowPass[ch].process (highPassByDifference (inputHighPass[ch], in[ch]));
     }
 
     // Written first, then read at the smoothed offset (its ring clamp is
@@ -226,8 +208,5 @@ void ModulationReverb::setDamping (float x) noexcept { controls.target.damping =
 
 void ModulationReverb::setPredelay (float x) noexcept
 {
-    // x^2 x 300 ms, as four products from the left, held to the pre-delay ring.
-    x = clampUnit (x);
-    const float samples = x * 300.0f * x * 0.001f * sampleRate;
-    controls.target.predelay = samples < 1.0f ? 1.0f : (samples > 32752.0f ? 32752.0f : samples);
+    controls.target.predelay = squaredPredelaySamplesLeftToRight (clampUnit (x), sampleRate);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/dsp/Allpass.h"
+#include "engine/dsp/AllpassSeries.h"
 #include "engine/dsp/DelayLine.h"
 #include "engine/dsp/Lfo.h"
 #include "engine/dsp/OnePole.h"
@@ -10,22 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-
-// Four allpasses in series that smear one input before the tank.
-struct ModulationInputDiffuser
-{
-    Allpass<1024> allpass1;
-    Allpass<1024> allpass2;
-    Allpass<4096> allpass3;
-    Allpass<2048> allpass4;
-
-    void prepare (const std::int32_t (&lengths)[4]) noexcept;
-
-    float process (float x) noexcept
-    {
-        return allpass4.process (allpass3.process (allpass2.process (allpass1.process (x))));
-    }
-};
 
 // One half of the figure-of-eight tank: a modulated allpass into delayA, a
 // high-pass and a damping cross-fade, a second modulated allpass into delayB,
@@ -68,7 +52,7 @@ struct ModulationReverb
     Lfo wanderLfo[2];
     float wanderShape[2] {};
     float wanderDelay[2] {};
-    ModulationInputDiffuser inputAllpass[2];
+    AllpassSeries<1024, 1024, 4096, 2048> inputAllpass[2];  // left, right input diffusers
     ModulationTankHalf<32768> tankLeft;
     ModulationTankHalf<16384> tankRight;
     // Left first, right first, left second, right second tank allpass.
