@@ -1,5 +1,6 @@
 #include "engine/algorithms/ModulationReverb.h"
 
+#include "engine/dsp/ModulatedAllpass.h"
 #include "engine/dsp/ParameterMaps.h"
 #include "engine/dsp/QuadratureSines.h"
 #include "engine/dsp/RateScaling.h"
@@ -40,16 +41,6 @@ constexpr float firstTankLfoHz = 1.0f;
 constexpr float secondTankLfoHz = 0.5f;
 constexpr float pi = 3.1415927f;
 
-// Read before the write: w = x + g v into the ring, out v - g w.
-template <std::size_t N>
-float modulatedAllpass (DelayLine<N>& ring, float x, float offset, float g) noexcept
-{
-    const float v = ring.readCubic (offset);
-    const float w = x + g * v;
-    ring.write (w);
-    return v - g * w;
-}
-
 // A fixed output tap: a linear read at an integer offset; the ring's own
 // clamp holds it to N - 2.
 template <std::size_t N>
@@ -74,12 +65,12 @@ template <std::size_t DiffRingSize>
 void ModulationTankHalf<DiffRingSize>::process (float v, float modDelay, std::int32_t delayALength, float diffDelay,
                                                 float dm) noexcept
 {
-    delayA.write (modulatedAllpass (modRing, v, modDelay, modAllpassGain));
+    delayA.write (modulatedAllpassCubic (modRing, v, modDelay, modAllpassGain));
     const float a = tap (delayA, delayALength);  // this sample's write is offset 1
     const float h = highPassByDifference (highPass, a);
     lowPass.process (h);
     const float z = h - dm * (h - lowPass.state);
-    delayB.write (modulatedAllpass (diffRing, z, diffDelay, diffAllpassGain));
+    delayB.write (modulatedAllpassCubic (diffRing, z, diffDelay, diffAllpassGain));
 }
 
 void ModulationReverb::prepare (float newSampleRate) noexcept
