@@ -146,6 +146,38 @@ TEST (BloomReverb, LineGainsFollowTheReverberationTime)
     }
 }
 
+// Every control is held to 0..1 as 0 below 0, else the smaller of 1 and the
+// value: a NaN control reads as 1 and never reaches the network.
+TEST (BloomReverb, NanControlsReadAsOne)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto setAll = [] (BloomReverb& bloom, float x) {
+        bloom.setDecay (x);
+        bloom.setPot1 (x);
+        bloom.setPot2 (x);
+        bloom.setWet (x);
+        bloom.setDry (x);
+        bloom.setPredelay (x);
+        bloom.setDamping (x);
+        bloom.setExtFeedback (x);
+        bloom.setExtLowEnd (x);
+    };
+    auto withNan = std::make_unique<BloomReverb>();
+    auto withOne = std::make_unique<BloomReverb>();
+    withNan->prepare (48000.0f);
+    withOne->prepare (48000.0f);
+    setAll (*withNan, std::nanf (""));
+    setAll (*withOne, 1.0f);
+    for (const float x : whiteNoise (20000, 5))
+    {
+        float l1, r1, l2, r2;
+        withNan->process (x, -x, l1, r1);
+        withOne->process (x, -x, l2, r2);
+        ASSERT_EQ (l1, l2);
+        ASSERT_EQ (r1, r2);
+    }
+}
+
 // The ring type reads with Catmull-Rom: whole offsets give the stored sample,
 // a half offset the midpoint of a straight line, and an offset of N - 4 or more
 // the oldest sample it allows.

@@ -1,8 +1,8 @@
 #include "engine/algorithms/BloomReverb.h"
 
 #include "engine/dsp/Lfo.h"
-#include "engine/dsp/ParameterMaps.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -36,6 +36,13 @@ constexpr float diffuserFactorsRight[4] { 19.0f, 31.0f, 41.0f, 47.0f };
 
 // Below this a one-pole state is set to 0 so it never decays into denormals.
 constexpr float flushLevel = 1e-25f;
+
+// A control value held to 0..1: 0 below 0, else the smaller of 1 and x, so a
+// NaN comes out as 1 rather than reaching the network.
+float clampControl (float x) noexcept
+{
+    return x < 0.0f ? 0.0f : std::min (1.0f, x);
+}
 
 float clampTo (float x, float low, float high) noexcept
 {
@@ -274,18 +281,18 @@ void BloomReverb::process (float inL, float inR, float& outL, float& outR) noexc
     outR = (lowEndGain * lowR + (wR - lowR)) * w + y * inR;
 }
 
-void BloomReverb::setDecay (float x) noexcept { controls.target.decay = clampUnit (x); }
-void BloomReverb::setPot1 (float x) noexcept { controls.target.pot1 = clampUnit (x); }
-void BloomReverb::setPot2 (float x) noexcept { controls.target.pot2 = clampUnit (x); }
-void BloomReverb::setWet (float x) noexcept { controls.target.wet = clampUnit (x); }
-void BloomReverb::setDry (float x) noexcept { controls.target.dry = clampUnit (x); }
-void BloomReverb::setDamping (float x) noexcept { controls.target.damping = clampUnit (x); }
-void BloomReverb::setExtFeedback (float x) noexcept { feedbackTarget = clampUnit (x); }
-void BloomReverb::setExtLowEnd (float x) noexcept { lowEndTarget = clampUnit (x); }
+void BloomReverb::setDecay (float x) noexcept { controls.target.decay = clampControl (x); }
+void BloomReverb::setPot1 (float x) noexcept { controls.target.pot1 = clampControl (x); }
+void BloomReverb::setPot2 (float x) noexcept { controls.target.pot2 = clampControl (x); }
+void BloomReverb::setWet (float x) noexcept { controls.target.wet = clampControl (x); }
+void BloomReverb::setDry (float x) noexcept { controls.target.dry = clampControl (x); }
+void BloomReverb::setDamping (float x) noexcept { controls.target.damping = clampControl (x); }
+void BloomReverb::setExtFeedback (float x) noexcept { feedbackTarget = clampControl (x); }
+void BloomReverb::setExtLowEnd (float x) noexcept { lowEndTarget = clampControl (x); }
 
 void BloomReverb::setPredelay (float x) noexcept
 {
     // x^2.9 x 1550 ms, held to the pre-delay rings.
-    const float samples = std::pow (clampUnit (x), 2.9f) * 1550.0f * 0.001f * sampleRate;
+    const float samples = std::pow (clampControl (x), 2.9f) * 1550.0f * 0.001f * sampleRate;
     controls.target.predelay = clampTo (samples, 1.0f, maxPredelaySamples);
 }
