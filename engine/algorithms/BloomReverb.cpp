@@ -6,6 +6,13 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+ #define MAROVEL_BLOOM_SSE2 1
+ #include <emmintrin.h>
+#else
+ #define MAROVEL_BLOOM_SSE2 0
+#endif
+
 namespace
 {
 // Smoothing time constants in seconds, in the order of ControlValues.
@@ -49,24 +56,65 @@ float clampTo (float x, float low, float high) noexcept
     return x < low ? low : (x > high ? high : x);
 }
 
-// Both sides of each wrap are computed, so the choice is a plain select that
-// runs side by side across lines.
-float advancePhase (float phase, float step) noexcept
+// A phase advanced by its step, less 2 pi once when it reaches 2 pi. (Where
+// SSE2 is there, process runs this and sineOfAngle four lanes at a time.)
+[[maybe_unused]] float advancePhase (float phase, float step) noexcept
 {
     phase += step;
-    const float wrapped = phase - twoPi;
-    return phase >= twoPi ? wrapped : phase;
+    return phase >= twoPi ? phase - twoPi : phase;
 }
 
-// fastSine expects a phase in [0, 2 pi).
-float sineOfAngle (float x) noexcept
+// The sine of an angle first brought into [0, 2 pi), which fastSine expects.
+[[maybe_unused]] float sineOfAngle (float x) noexcept
 {
-    const float raised = x + twoPi;
-    x = x < 0.0f ? raised : x;
-    const float lowered = x - twoPi;
-    x = x >= twoPi ? lowered : x;
+    x = x < 0.0f ? x + twoPi : x;
+    x = x >= twoPi ? x - twoPi : x;
     return fastSine (x);
 }
+
+#if MAROVEL_BLOOM_SSE2
+// Four lanes of the scalar helpers above, operation for operation, so each
+// lane gives exactly the scalar result: the twelve phases and twenty sines
+// per sample run four at a time.
+__m128 select4 (__m128 mask, __m128 whenSet, __m128 otherwise) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, whenSet), _mm_andnot_ps (mask, otherwise));
+}
+
+// fastSine: the phase folded into [-pi/2, pi/2], then the same polynomial.
+__m128 fastSine4 (__m128 phase) noexcept
+{
+    const __m128 centred = _mm_sub_ps (phase, _mm_set1_ps (3.1415927f));
+    const __m128 upper = _mm_sub_ps (_mm_set1_ps (3.1415927f), centred);
+    const __m128 lower = _mm_sub_ps (_mm_set1_ps (-3.1415927f), centred);
+    __m128 v = select4 (_mm_cmplt_ps (centred, _mm_set1_ps (-1.5707964f)), lower, centred);
+    v = select4 (_mm_cmpgt_ps (centred, _mm_set1_ps (1.5707964f)), upper, v);
+    const __m128 s = _mm_mul_ps (v, v);
+    __m128 poly = _mm_sub_ps (_mm_set1_ps (0.00830629f), _mm_mul_ps (s, _mm_set1_ps (0.00018363f)));
+    poly = _mm_sub_ps (_mm_mul_ps (poly, s), _mm_set1_ps (0.16664824f));
+    poly = _mm_add_ps (_mm_mul_ps (poly, s), _mm_set1_ps (0.9999966f));
+    return _mm_xor_ps (_mm_mul_ps (poly, v), _mm_set1_ps (-0.0f));  // -(poly v)
+}
+
+// advancePhase on four stored phases; returns the new phases.
+__m128 advancePhase4 (float* phase, const float* step) noexcept
+{
+    const __m128 twoPiLanes = _mm_set1_ps (twoPi);
+    __m128 p = _mm_add_ps (_mm_loadu_ps (phase), _mm_loadu_ps (step));
+    p = select4 (_mm_cmpge_ps (p, twoPiLanes), _mm_sub_ps (p, twoPiLanes), p);
+    _mm_storeu_ps (phase, p);
+    return p;
+}
+
+// sineOfAngle: the angle brought into [0, 2 pi), then its sine.
+__m128 sineOfAngle4 (__m128 x) noexcept
+{
+    const __m128 twoPiLanes = _mm_set1_ps (twoPi);
+    x = select4 (_mm_cmplt_ps (x, _mm_setzero_ps()), _mm_add_ps (x, twoPiLanes), x);
+    x = select4 (_mm_cmpge_ps (x, twoPiLanes), _mm_sub_ps (x, twoPiLanes), x);
+    return fastSine4 (x);
+}
+#endif
 
 float processFlushed (OnePole& filter, float x) noexcept
 {
@@ -194,10 +242,22 @@ void BloomReverb::process (float inL, float inR, float& outL, float& outR) noexc
     }
     const float uL = diffuserUnit[0], uR = diffuserUnit[1];
 
-    // The pair rotations' angles depend on nothing but their phases; worked
-    // out first, their long chains of sines overlap the reads below.
+    // The pair rotations' angles and the lines' modulated lengths depend on
+    // nothing but their phases; worked out first, their long chains of sines
+    // overlap the reads below.
     constexpr int pairCount = lineCount / 2;
-    float cosine[pairCount], sine[pairCount];
+    float cosine[pairCount], sine[pairCount], lineDelay[lineCount];
+#if MAROVEL_BLOOM_SSE2
+    static_assert (pairCount == 4 && lineCount == 8, "the lanes below take the pairs and lines four at a time");
+    const __m128 theta = _mm_mul_ps (fastSine4 (advancePhase4 (rotationPhase, rotationIncrement)), _mm_set1_ps (rotationDepth));
+    _mm_storeu_ps (cosine, sineOfAngle4 (_mm_add_ps (theta, _mm_set1_ps (1.5707964f))));
+    _mm_storeu_ps (sine, sineOfAngle4 (theta));
+    for (int j = 0; j < lineCount; j += 4)
+    {
+        const __m128 lineSine = fastSine4 (advancePhase4 (linePhase + j, lineIncrement + j));
+        _mm_storeu_ps (lineDelay + j, _mm_add_ps (_mm_loadu_ps (lineBaseDelay + j), _mm_mul_ps (lineSine, _mm_set1_ps (modDepth))));
+    }
+#else
     for (int k = 0; k < pairCount; ++k)
         rotationPhase[k] = advancePhase (rotationPhase[k], rotationIncrement[k]);
     for (int k = 0; k < pairCount; ++k)
@@ -206,12 +266,11 @@ void BloomReverb::process (float inL, float inR, float& outL, float& outR) noexc
         cosine[k] = sineOfAngle (theta + 1.5707964f);
         sine[k] = sineOfAngle (theta);
     }
-
-    float lineDelay[lineCount];
     for (int j = 0; j < lineCount; ++j)
         linePhase[j] = advancePhase (linePhase[j], lineIncrement[j]);
     for (int j = 0; j < lineCount; ++j)
         lineDelay[j] = lineBaseDelay[j] + fastSine (linePhase[j]) * modDepth;
+#endif
 
     enum Read { preReadL, preReadR, onsetReadL, onsetReadR, diffuserReadL, diffuserReadR = diffuserReadL + 4,
                 lineRead = diffuserReadR + 4, readCount = lineRead + lineCount };

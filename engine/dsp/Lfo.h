@@ -6,12 +6,11 @@
 // Sine of a phase in [0, 2 pi) from a fifth-order polynomial, error below 1e-6.
 inline float fastSine (float phase) noexcept
 {
-    // Folded into [-pi/2, pi/2]; both folds are computed so that the choice
-    // is a select, which lets callers run several sines side by side.
-    const float centred = phase - 3.1415927f;
-    const float upper = 3.1415927f - centred;
-    const float lower = -3.1415927f - centred;
-    const float v = centred > 1.5707964f ? upper : (centred < -1.5707964f ? lower : centred);
+    float v = phase - 3.1415927f;
+    if (v > 1.5707964f)
+        v = 3.1415927f - v;
+    else if (v < -1.5707964f)
+        v = -3.1415927f - v;
     const float s = v * v;
     return -(((0.00830629f - s * 0.00018363f) * s - 0.16664824f) * s + 0.9999966f) * v;
 }
