@@ -46,14 +46,11 @@ struct BloomDelay
     {
         d = d >= 1.0f ? d : 1.0f;
         d = d > static_cast<float> (N - 4) ? static_cast<float> (N - 4) : d;
-        // Both sides of each wrap are computed, so the choice is a plain
-        // select that runs side by side across rings.
         float p = static_cast<float> (writePos) - d;
-        const float raised = p + static_cast<float> (N);
-        p = p < 0.0f ? raised : p;
-        // A tiny negative p rounds up to exactly N when N is added; it belongs at 0.
-        const float lowered = p - static_cast<float> (N);
-        p = p >= static_cast<float> (N) ? lowered : p;
+        p = p < 0.0f ? p + static_cast<float> (N) : p;
+        // A tiny negative p rounds up to exactly N when N is added; it belongs
+        // at 0 (index N would lie past the ring).
+        p = p >= static_cast<float> (N) ? p - static_cast<float> (N) : p;
         i = static_cast<std::int32_t> (p);
         f = p - static_cast<float> (i);
     }
