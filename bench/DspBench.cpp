@@ -1,3 +1,4 @@
+#include "engine/algorithms/BloomReverb.h"
 #include "engine/algorithms/CathedralReverb.h"
 #include "engine/algorithms/CloudReverb.h"
 #include "engine/algorithms/DividedReverb.h"
@@ -5,6 +6,7 @@
 #include "engine/algorithms/ExpandReverb.h"
 #include "engine/algorithms/HallReverb.h"
 #include "engine/algorithms/InfiniteReverb.h"
+#include "engine/algorithms/ModulationReverb.h"
 #include "engine/algorithms/PlateReverb.h"
 #include "engine/algorithms/RoomReverb.h"
 #include "engine/algorithms/SpiralReverb.h"
@@ -95,6 +97,12 @@ BENCHMARK (BM_DividedReverbPerSample);
 
 static void BM_HallReverbPerSample (benchmark::State& state) { runAlgorithm<HallReverb> (state); }
 BENCHMARK (BM_HallReverbPerSample);
+
+static void BM_ModulationReverbPerSample (benchmark::State& state) { runAlgorithm<ModulationReverb> (state); }
+BENCHMARK (BM_ModulationReverbPerSample);
+
+static void BM_BloomReverbPerSample (benchmark::State& state) { runAlgorithm<BloomReverb> (state); }
+BENCHMARK (BM_BloomReverbPerSample);
 
 // The octave stage in Dual mode (both octaves computed) with feedback on.
 static void BM_OctaveGeneratorPerSample (benchmark::State& state)

@@ -126,8 +126,8 @@ TEST (AlgorithmBank, WetFollowsFadeSquaredDuringACrossfade)
 
 namespace
 {
-// Spill switch from a ringing Spring to a placeholder (no wet) on silence:
-// what comes out is the ghost alone.
+// Spill switch from a ringing Spring to Plate on silence: Plate starts from
+// its silent image and is fed nothing, so what comes out is the ghost alone.
 std::vector<float> ghostAfterSpillSwitch (float tailMs, int samplesAfter, std::unique_ptr<ReverbEngine>& engine)
 {
     auto p = parametersFor (springSlot, tailMs * 0.001f);

@@ -220,9 +220,6 @@ void expectDepthZeroMakesRateIrrelevant (float sampleRate, bool rateOnPot1 = tru
     }
 }
 
-// Pre-delay 1.0 (300 ms) at 192 kHz would need 57600 samples; it is held at
-// an offset of 32752, a delay of 32751 samples, well short of the 32765 that
-// the ring's own read clamp would give.
 // The first sample index at which an impulse on the left input is heard on
 // either output, or -1.
 template <typename Algorithm>
@@ -233,10 +230,14 @@ int firstOutput (Algorithm& algorithm, int length)
     return left < 0 ? right : (right < 0 ? left : std::min (left, right));
 }
 
+// Pre-delay 1.0 at 192 kHz, far beyond its ring, moves the arrival by the
+// held delay: at most heldDelay samples, and no more than `shortfall` short of
+// it (a float one-pole gliding toward a large offset stops moving once its
+// step falls below half a float step at that magnitude).
 // `firstArrival` finds where the pre-delayed signal first appears; by default
 // the first output, for algorithms that send nothing around their pre-delay.
 template <typename Algorithm, int (*firstArrival) (Algorithm&, int) = &firstOutput<Algorithm>>
-void expectPredelayHeldToRingAt192k()
+void expectPredelayHeldAt192k (int heldDelay, int shortfall)
 {
     const auto arrival = [] (float predelay, int length) {
         AlgorithmSettings s;
@@ -248,13 +249,19 @@ void expectPredelayHeldToRingAt192k()
     const int with = arrival (1.0f, 80000);
     ASSERT_GE (without, 0);
     ASSERT_GE (with, 0);
-    // A float one-pole gliding toward 32752 with an 80 ms time constant at
-    // 192 kHz stops moving about 30 samples short: its step falls below half
-    // a float step at that magnitude.
-    EXPECT_LE (with - without, 32751);
-    EXPECT_GE (with - without, 32700);
+    EXPECT_LE (with - without, heldDelay);
+    EXPECT_GE (with - without, heldDelay - shortfall);
 }
 
+// Pre-delay 1.0 (300 ms) at 192 kHz would need 57600 samples; it is held at
+// an offset of 32752, a delay of 32751 samples, well short of the 32765 that
+// the ring's own read clamp would give. Gliding there with an 80 ms time
+// constant, the offset stops about 30 samples short.
+template <typename Algorithm, int (*firstArrival) (Algorithm&, int) = &firstOutput<Algorithm>>
+void expectPredelayHeldToRingAt192k()
+{
+    expectPredelayHeldAt192k<Algorithm, firstArrival> (32751, 51);
+}
 
 // Pre-delay targets in samples, for algorithms whose controls are a
 // SmoothedControls: the default after prepare, or what setPredelay stores.

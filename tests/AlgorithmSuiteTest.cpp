@@ -2,7 +2,6 @@
 #include "EngineTestSupport.h"
 
 #include "engine/AlgorithmSlots.h"
-#include "engine/algorithms/NotBuiltAlgorithm.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -18,8 +17,8 @@
 #include <vector>
 
 // Properties every reverb algorithm must have, run over a table of algorithm
-// types at the rates the engine meets. Adding an algorithm is one row, and a
-// built algorithm without a row fails BuiltAlgorithmsAllHaveARow.
+// types at the rates the engine meets. Adding an algorithm is one row, and an
+// algorithm without a row fails EveryAlgorithmHasARow.
 
 using namespace enginetest;
 
@@ -110,6 +109,7 @@ struct AlgorithmRow
     void (*depthZeroMakesRateIrrelevant) (float rate, bool rateOnPot1);
     float onsetPredelay = 0.5f;  // the pre-delay control the onset check sets
     float leastSwingMs = 0.0f;  // how far the least modulation moves a delay that no control stills
+    float decaySteps[3] { 0.1f, 0.5f, 0.9f };  // each must lengthen the reverb time
 };
 
 void PrintTo (const AlgorithmRow& r, std::ostream* os) { *os << r.name; }
@@ -135,22 +135,28 @@ AlgorithmRow row (const char* name, float (*predelayMs) (float), Modulation modu
 
 float squareLawUpTo300Ms (float x) { return x * x * 300.0f; }
 
+// For algorithms whose first output does not follow the pre-delay alone: the
+// first sample at which `newest` (the newest sample of a ring that takes the
+// pre-delayed signal as it is) shows an impulse on the left input.
+template <typename Algorithm, float (*newest) (const Algorithm&)>
+int firstPredelayedArrival (Algorithm& algorithm, int length)
+{
+    float l, r;
+    for (int n = 0; n < length; ++n)
+    {
+        algorithm.process (n == 0 ? 1.0f : 0.0f, 0.0f, l, r);
+        if (newest (algorithm) != 0.0f)
+            return n;
+    }
+    return -1;
+}
+
 // Ephemeral feeds its network before the pre-delay: from about 70 ms of
 // pre-delay on, the network is heard before the pre-delayed early taps and
 // the first output stops following the pre-delay. Its onset check stays below
 // that (0.4: 48 ms), and its 192 kHz check watches the pre-delayed signal
 // itself, the newest sample of the left early ring.
-int firstEarlyArrival (EphemeralReverb& ephemeral, int length)
-{
-    float l, r;
-    for (int n = 0; n < length; ++n)
-    {
-        ephemeral.process (n == 0 ? 1.0f : 0.0f, 0.0f, l, r);
-        if (ephemeral.earlyLeft.readLinear (1.0f) != 0.0f)
-            return n;
-    }
-    return -1;
-}
+float newestEarly (const EphemeralReverb& ephemeral) { return ephemeral.earlyLeft.readLinear (1.0f); }
 
 AlgorithmRow ephemeralRow()
 {
@@ -158,7 +164,7 @@ AlgorithmRow ephemeralRow()
     // samples (at 48 kHz): there is no setting without modulation.
     auto r = row<EphemeralReverb> ("Ephemeral", squareLawUpTo300Ms, Modulation::none);
     r.onsetPredelay = 0.4f;
-    r.predelayHeldToRingAt192k = &algorithm_probe::expectPredelayHeldToRingAt192k<EphemeralReverb, &firstEarlyArrival>;
+    r.predelayHeldToRingAt192k = &algorithm_probe::expectPredelayHeldToRingAt192k<EphemeralReverb, &firstPredelayedArrival<EphemeralReverb, &newestEarly>>;
     return r;
 }
 
@@ -167,17 +173,7 @@ AlgorithmRow ephemeralRow()
 // moves with the swing's phase. Its onset check runs at pot1 0 and allows that
 // swing; its 192 kHz check watches the pre-delayed signal itself, the newest
 // sample of the left spiral ring.
-int firstSpiralArrival (SpiralReverb& spiral, int length)
-{
-    float l, r;
-    for (int n = 0; n < length; ++n)
-    {
-        spiral.process (n == 0 ? 1.0f : 0.0f, 0.0f, l, r);
-        if (spiral.spiralL.ring.readLinear (1.0f) != 0.0f)
-            return n;
-    }
-    return -1;
-}
+float newestSpiral (const SpiralReverb& spiral) { return spiral.spiralL.ring.readLinear (1.0f); }
 
 AlgorithmRow spiralRow()
 {
@@ -185,7 +181,46 @@ AlgorithmRow spiralRow()
     // fixed depth: no control takes the modulation to 0.
     auto r = row<SpiralReverb> ("Spiral", squareLawUpTo300Ms, Modulation::pot1SwingNeverStill);
     r.leastSwingMs = 20.56f / 48.0f;
-    r.predelayHeldToRingAt192k = &algorithm_probe::expectPredelayHeldToRingAt192k<SpiralReverb, &firstSpiralArrival>;
+    r.predelayHeldToRingAt192k = &algorithm_probe::expectPredelayHeldToRingAt192k<SpiralReverb, &firstPredelayedArrival<SpiralReverb, &newestSpiral>>;
+    return r;
+}
+
+// Modulation's first sound is its wandering copy, which pot1 moves between the
+// two runs; its wandering ring takes the pre-delayed signal.
+float newestWandering (const ModulationReverb& modulation) { return modulation.wanderRing[0].readLinear (1.0f); }
+
+// Bloom's onset ring takes its pre-delayed signal.
+float newestOnset (const BloomReverb& bloom) { return bloom.onsetLeft.read (1.0f); }
+
+AlgorithmRow modulationRow()
+{
+    // Its LFO rates are fixed: pot1 and pot2 only set how far the wandering
+    // taps and the tank allpasses swing, so there is no rate to compare.
+    auto r = row<ModulationReverb> ("Modulation", squareLawUpTo300Ms, Modulation::none);
+    r.predelayHeldToRingAt192k = &algorithm_probe::expectPredelayHeldToRingAt192k<ModulationReverb, &firstPredelayedArrival<ModulationReverb, &newestWandering>>;
+    return r;
+}
+
+float powerLawUpTo1550Ms (float x) { return std::pow (x, 2.9f) * 1550.0f; }
+
+AlgorithmRow bloomRow()
+{
+    // Its modulation rates are fixed: pot2 only sets how far the lines and
+    // the pair rotations move, so there is no rate to compare.
+    auto r = row<BloomReverb> ("Bloom", powerLawUpTo1550Ms, Modulation::none);
+    // Its pre-delay rings hold 74496 samples: 1550 ms at 192 kHz is held at
+    // 74488, read before the write, a delay of 74488 against 1 at pre-delay 0;
+    // the 30 ms glide stops about 22 samples short.
+    r.predelayHeldToRingAt192k = [] {
+        algorithm_probe::expectPredelayHeldAt192k<BloomReverb, &firstPredelayedArrival<BloomReverb, &newestOnset>> (74487, 51);
+    };
+    // Its onset delay (305 ms at pot1 0.5) comes on top of the pre-delay;
+    // 0.4 (109 ms) keeps the sum inside the check's half second.
+    r.onsetPredelay = 0.4f;
+    // Its reverberation time grows with exp(2.86 decay^4.8): under 11% from
+    // decay 0.1 to 0.5, and less still at 192 kHz, where its lines are held
+    // at their rings' limits. The middle step sits where it rises.
+    r.decaySteps[1] = 0.8f;
     return r;
 }
 
@@ -207,18 +242,14 @@ const AlgorithmRow algorithmRows[] = {
     // The pots are a tremolo's rate and depth; the tank LFOs swing at a fixed
     // depth, the same in both runs of the depth column.
     row<DividedReverb> ("Divided", squareLawUpTo300Ms, Modulation::pot1RatePot2Depth),
+    modulationRow(),
+    bloomRow(),
 };
 
-// An algorithm counts as built once it no longer passes only the dry signal.
-template <typename Algorithm>
-constexpr bool isBuilt = ! std::is_base_of_v<NotBuiltAlgorithm, Algorithm>;
-
 template <std::size_t... Slots>
-std::vector<std::pair<int, const void*>> builtAlgorithmTypes (std::index_sequence<Slots...>)
+std::vector<std::pair<int, const void*>> algorithmTypes (std::index_sequence<Slots...>)
 {
-    std::vector<std::pair<int, const void*>> types;
-    ((isBuilt<AlgorithmAt<Slots>> ? (void) types.emplace_back ((int) Slots, &typeTag<AlgorithmAt<Slots>>) : void()), ...);
-    return types;
+    return { { (int) Slots, &typeTag<AlgorithmAt<Slots>> }... };
 }
 
 const float rates[] = { 44100.0f, 48000.0f, 96000.0f, 192000.0f };
@@ -254,13 +285,13 @@ double reverbTime (const Stereo& s, float rate)
 }
 } // namespace
 
-TEST (AlgorithmSuiteTable, BuiltAlgorithmsAllHaveARow)
+TEST (AlgorithmSuiteTable, EveryAlgorithmHasARow)
 {
-    for (const auto& [slot, type] : builtAlgorithmTypes (std::make_index_sequence<algorithmSlotCount>()))
+    for (const auto& [slot, type] : algorithmTypes (std::make_index_sequence<algorithmSlotCount>()))
     {
         const bool listed = std::any_of (std::begin (algorithmRows), std::end (algorithmRows),
                                          [t = type] (const AlgorithmRow& r) { return r.type == t; });
-        EXPECT_TRUE (listed) << "the algorithm of slot " << slot << " is built but has no row in the suite";
+        EXPECT_TRUE (listed) << "the algorithm of slot " << slot << " has no row in the suite";
     }
 }
 
@@ -353,7 +384,7 @@ TEST_P (AlgorithmSuite, ReverbTimeRisesWithDecay)
     {
         SCOPED_TRACE (testing::Message() << rate);
         double previous = 0.0;
-        for (const float decay : { 0.1f, 0.5f, 0.9f })
+        for (const float decay : row.decaySteps)
         {
             Controls c;
             c.decay = decay;

@@ -8,24 +8,29 @@
 #include <memory>
 
 // At an integer delay the modulated allpass is the fixed Schroeder allpass,
-// sample for sample, for positive and negative gains and across the ring's wrap.
+// sample for sample, for positive and negative gains and across the ring's
+// wrap, with either read (the cubic one reaches delays up to N - 4).
 TEST (ModulatedAllpass, IntegerDelayMatchesTheFixedAllpass)
 {
+    using Step = float (*) (DelayLine<256>&, float, float, float);
     struct Case
     {
         int delay;
         float gain;
+        Step step;
     };
-    const Case cases[] = { { 1, 0.5f }, { 7, -0.5f }, { 100, 0.5f }, { 254, -0.7f } };
+    const Step linear = &modulatedAllpassLinear<256>, cubic = &modulatedAllpassCubic<256>;
+    const Case cases[] = { { 1, 0.5f, linear },  { 7, -0.5f, linear }, { 100, 0.5f, linear }, { 254, -0.7f, linear },
+                           { 1, 0.5f, cubic },   { 7, -0.5f, cubic },  { 100, 0.5f, cubic },  { 252, -0.7f, cubic } };
     const auto input = algorithm_probe::whiteNoise (2000, 11);
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "delay " << c.delay << " gain " << c.gain);
+        SCOPED_TRACE (testing::Message() << "delay " << c.delay << " gain " << c.gain << (c.step == cubic ? " cubic" : " linear"));
         auto fixed = std::make_unique<Allpass<256>>();
         fixed->prepare (c.delay, c.gain);
         auto ring = std::make_unique<DelayLine<256>>();
         for (size_t n = 0; n < input.size(); ++n)
-            ASSERT_EQ (modulatedAllpassLinear (*ring, input[n], float (c.delay), c.gain), fixed->process (input[n])) << n;
+            ASSERT_EQ (c.step (*ring, input[n], float (c.delay), c.gain), fixed->process (input[n])) << n;
     }
 }
 

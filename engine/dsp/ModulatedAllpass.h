@@ -16,3 +16,15 @@ float modulatedAllpassLinear (DelayLine<N>& ring, float x, float delay, float ga
     ring.write (w);
     return v - gain * w;
 }
+
+// The same with a four-point cubic read (DelayLine::readCubic, delay held to
+// 1..N-4), for delays that swing fast enough that a linear read would dull
+// the sound.
+template <std::size_t N>
+float modulatedAllpassCubic (DelayLine<N>& ring, float x, float delay, float gain) noexcept
+{
+    const float v = ring.readCubic (delay);
+    const float w = x + gain * v;
+    ring.write (w);
+    return v - gain * w;
+}
