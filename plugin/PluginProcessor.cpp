@@ -2,6 +2,11 @@
 
 #include "plugin/ParameterLayout.h"
 
+namespace
+{
+constexpr int maxChannelMessageBytes = 3;
+}
+
 MarovelAudioProcessor::MarovelAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -42,8 +47,12 @@ void MarovelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 
+    // Only channel messages of up to three bytes can be a Control or Program
+    // Change. A longer event (SysEx) would be ignored anyway, and building a
+    // juce::MidiMessage of it allocates its bytes on the heap.
     for (const auto event : midi)
-        handleMidiMessage (event.getMessage());
+        if (event.numBytes <= maxChannelMessageBytes)
+            handleMidiMessage (event.getMessage());
 
     pushParametersToEngine();
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -286,7 +287,51 @@ TEST (ProcessorAllocation, CounterSeesAllocationsOnThisThreadOnly)
         other.join();
         return c.count();
     };
+    countWhileRunning (0);  // the C library keeps the first thread's stack and TLS for the next
     EXPECT_EQ (countWhileRunning (0), countWhileRunning (100));
+}
+
+namespace
+{
+// Each way of allocating that the audio path could reach, directly or through
+// JUCE, with the number of allocations it makes. Pointers escape through a
+// volatile, so that the compiler cannot drop an allocation and its release.
+struct AllocationCase
+{
+    const char* name;
+    void (*allocate)();
+    std::size_t expected;
+};
+
+const void* volatile escaped = nullptr;
+void* (*volatile cMalloc) (std::size_t) = std::malloc;
+void* (*volatile cCalloc) (std::size_t, std::size_t) = std::calloc;
+void* (*volatile cRealloc) (void*, std::size_t) = std::realloc;
+void (*volatile cFree) (void*) = std::free;
+
+const AllocationCase allocationCases[] = {
+    { "operator new", [] { auto* p = new int (1); escaped = p; delete p; }, 1 },
+    { "malloc", [] { cFree (cMalloc (16)); }, 1 },
+    { "calloc", [] { cFree (cCalloc (4, 4)); }, 1 },
+    { "realloc", [] { cFree (cRealloc (nullptr, 16)); }, 1 },
+    { "juce::HeapBlock", [] { juce::HeapBlock<char> block (64); escaped = block.get(); }, 1 },
+    { "juce::MemoryBlock", [] { juce::MemoryBlock block (64); escaped = block.getData(); }, 1 },
+    { "juce::Array", [] { juce::Array<int> array; array.add (1); escaped = array.data(); }, 1 },
+    // The SysEx bytes are built in one block and copied into the message's own.
+    { "juce::MidiMessage SysEx", [] { const juce::uint8 data[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+                                      const auto m = juce::MidiMessage::createSysExMessage (data, (int) sizeof (data));
+                                      escaped = m.getRawData(); }, 2 },
+};
+} // namespace
+
+TEST (ProcessorAllocation, CounterSeesOperatorNewAndTheCAllocatorsThatJuceCalls)
+{
+    for (const auto& c : allocationCases)
+    {
+        ScopedAllocationCount counter;
+        c.allocate();
+        EXPECT_EQ (counter.count(), c.expected) << c.name;
+    }
 }
 
 TEST (ProcessorAllocation, AudioBlocksAllocateNothingAfterPrepare)
@@ -312,4 +357,29 @@ TEST (ProcessorAllocation, AudioBlocksAllocateNothingAfterPrepare)
         processor.processBlock (buffer, midi);
     }
     EXPECT_EQ (counter.count(), 0u);
+}
+
+// Events that cannot be a Control or Program Change (SysEx, notes, clock) pass
+// through a block without allocating, like the controllers themselves.
+TEST (ProcessorAllocation, BlocksCarryingMidiAllocateNothing)
+{
+    MarovelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+
+    const juce::uint8 sysExData[64] = { 0x7d };
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::createSysExMessage (sysExData, (int) sizeof (sysExData)), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 14, 40), 1);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 2);
+    midi.addEvent (juce::MidiMessage::midiClock(), 3);
+    midi.addEvent (juce::MidiMessage::createSysExMessage (sysExData, 3), 4);
+    processor.processBlock (buffer, midi);  // first calls may set up JUCE's own listener lists
+
+    ScopedAllocationCount counter;
+    for (int block = 0; block < 10; ++block)
+        processor.processBlock (buffer, midi);
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_FLOAT_EQ (real (processor, "a_decay"), 0.315f);
 }
