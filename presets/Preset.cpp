@@ -1,5 +1,7 @@
 #include "presets/Preset.h"
 
+#include "common/TextNesting.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -68,46 +70,6 @@ void read (const juce::DynamicObject& object, const char* key, juce::String& fie
 {
     if (object.hasProperty (key))
         field = object.getProperty (key).toString();
-}
-
-// JUCE's JSON parser recurses once per nesting level, so a file of a million
-// '[' (well inside the size limit) would overflow the stack of the thread that
-// reads it. A preset is three levels deep; a deeper text is refused unparsed.
-// Brackets inside strings do not count; strings open with either quote, as in
-// JUCE's parser, and end at the same quote or at the end of the text.
-constexpr int maxJsonNesting = 64;
-
-bool nestsTooDeeply (const juce::String& text)
-{
-    int depth = 0;
-    juce::juce_wchar openQuote = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (openQuote != 0)
-        {
-            // getAndAdvance, unlike ++, stops at the terminator even after
-            // a broken UTF-8 sequence.
-            if (c == '\\' && ! p.isEmpty())
-                p.getAndAdvance();
-            else if (c == openQuote)
-                openQuote = 0;
-        }
-        else if (c == '"' || c == '\'')
-        {
-            openQuote = c;
-        }
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > maxJsonNesting)
-                return true;
-        }
-        else if (c == '}' || c == ']')
-        {
-            --depth;
-        }
-    }
-    return false;
 }
 
 std::filesystem::path toPath (const juce::File& file)
@@ -226,7 +188,8 @@ juce::String Preset::toJson (const Preset& preset)
 
 bool Preset::fromJson (const juce::String& text, Preset& preset)
 {
-    if (nestsTooDeeply (text))
+    // A preset is three levels deep.
+    if (marovel::nestsDeeperThan (text, marovel::TextSyntax::json))
         return false;
 
     const auto parsed = juce::JSON::parse (text);

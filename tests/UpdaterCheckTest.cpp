@@ -77,6 +77,8 @@ const DocumentCase documentCases[] = {
       "{base}/MarovelReverb-Windows-Installer.exe", "MarovelReverb-Windows-Installer.exe", 1048576, "" },
     { "size_above_32_bits", 200, "{\"version\":\"2.0\",\"size\":5000000000}", "2.0", true,
       "{base}/MarovelReverb-Windows-Installer.exe", "MarovelReverb-Windows-Installer.exe", 5000000000LL, "" },
+    // Still under the size cap, but deep enough to overflow the update thread's stack in the parser.
+    { "nested_sixty_thousand_deep", 200, "{deep}", "", false, "", "", 0, "Resposta de atualização inválida." },
     { "checksum", 200, "{\"version\":\"2.0\",\"sha256\":\" ABCDEF01 \"}", "2.0", true,
       "{base}/MarovelReverb-Windows-Installer.exe", "MarovelReverb-Windows-Installer.exe", 0, "", "abcdef01" },
 };
@@ -90,7 +92,8 @@ protected:
         return juce::String::fromUTF8 (text)
             .replace ("{base}", base())
             .replace ("{other}", "http://127.0.0.1:" + juce::String (server.getPort() == 65535 ? 1 : server.getPort() + 1))
-            .replace ("{hostport}", "127.0.0.1:" + juce::String (server.getPort()));
+            .replace ("{hostport}", "127.0.0.1:" + juce::String (server.getPort()))
+            .replace ("{deep}", juce::String::repeatedString ("[", 60000));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "updater/VersionDocument.h"
 
+#include "common/TextNesting.h"
 #include "updater/UpdateServer.h"
 #include "updater/VersionCompare.h"
 
@@ -7,7 +8,8 @@ namespace marovel::updater
 {
 void readVersionDocument (const juce::String& body, const juce::String& serverBaseAddress, UpdateInfo& info)
 {
-    const auto document = juce::JSON::parse (body);
+    // A deeply nested body would overflow the update thread's stack in the parser.
+    const auto document = nestsDeeperThan (body, TextSyntax::json) ? juce::var() : juce::JSON::parse (body);
     auto* object = document.getDynamicObject();
 
     if (! document.isObject() || object == nullptr)
