@@ -138,6 +138,9 @@ const FailureCase failureCases[] = {
     { "larger_than_announced", 200, 200000, -2, 100000, false, "Download cancelado ou incompleto.", true },
     { "transfer_cut_short", 200, 1000, 5000, -1, false, "Download cancelado ou incompleto.", false },
     { "checksum_mismatch", 200, 1000, -2, 1000, true, "Download cancelado ou incompleto.", false },
+    // An announced size never lifts the 512 MiB cap: such an installer is not even asked for.
+    { "announced_one_byte_above_cap", 200, 1000, -2, 536870913LL, false, "Download cancelado ou incompleto.", false },
+    { "announced_a_terabyte", 200, 1000, -2, 1000000000000LL, false, "Download cancelado ou incompleto.", false },
 };
 
 class FailedDownloads : public InstallerDownload,
@@ -168,6 +171,9 @@ TEST_P (FailedDownloads, EndWithTheirMessageStartNothingAndKeepNoFile)
 
     const auto above = std::any_of (listener.progress.begin(), listener.progress.end(), [] (float f) { return f > 1.0f; });
     EXPECT_EQ (above, c.fractionAboveOne);
+
+    if (c.announcedSize > 536870912LL)
+        EXPECT_EQ (server.countRequestsFor ("/Setup.exe"), 0);
 
     // The user may try again: the result of the check is untouched.
     EXPECT_TRUE (checker->getUpdateInfo().updateAvailable);

@@ -16,7 +16,7 @@ constexpr int downloadConnectionTimeoutMs = 15000;
 constexpr int maxRedirects = 5;
 constexpr int transferChunkBytes = 65536;
 constexpr int fileWriteBufferBytes = 32768;
-constexpr juce::int64 maxUnannouncedInstallerBytes = juce::int64 (512) * 1024 * 1024;
+constexpr juce::int64 maxInstallerBytes = juce::int64 (512) * 1024 * 1024;
 constexpr int stopTimeoutMs = 4000;
 
 juce::String text (const char* utf8) { return juce::String::fromUTF8 (utf8); }
@@ -304,6 +304,10 @@ void MarovelUpdateChecker::performDownload()
 
     target.deleteFile();
 
+    // No announced size lifts the cap; an installer announced above it is not fetched at all.
+    if (announcedSize > maxInstallerBytes)
+        return finish (false, incompleteText());
+
     // Redirects are followed here rather than by the network layer, so that every address on
     // the way is held to the same rule as the first one.
     std::unique_ptr<juce::WebInputStream> request;
@@ -351,7 +355,7 @@ void MarovelUpdateChecker::performDownload()
     if (output == nullptr || ! output->setPosition (0) || output->truncate().failed())
         return finish (false, cannotWriteText());
 
-    const auto byteLimit = announcedSize > 0 ? announcedSize : maxUnannouncedInstallerBytes;
+    const auto byteLimit = announcedSize > 0 ? juce::jmin (announcedSize, maxInstallerBytes) : maxInstallerBytes;
     juce::HeapBlock<char> chunk (transferChunkBytes);
     juce::int64 total = 0;
     bool writeFailed = false, overLimit = false, streamFailed = false;
