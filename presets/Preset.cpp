@@ -8,6 +8,10 @@
 #include <limits>
 #include <system_error>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Only JSON text, files and the presets folder live here, so that the preset
 // reader builds with juce_core alone; capturing and applying parameters are in
 // PresetParameters.cpp.
@@ -83,6 +87,19 @@ bool isRegularFile (const juce::File& file)
 {
     std::error_code error;
     return std::filesystem::is_regular_file (toPath (file), error) && ! error;
+}
+// rename() needs only the folder's permission, so it would silently replace a
+// file that its owner made read-only. The target's own write permission is
+// checked here, by its mode bits for root, whom access() lets write anything.
+bool mayReplace (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+    if (stat (path.toRawUTF8(), &info) != 0)
+        return errno == ENOENT;
+    if (geteuid() == 0)
+        return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return access (path.toRawUTF8(), W_OK) == 0;
 }
 } // namespace
 
@@ -216,7 +233,7 @@ bool Preset::saveToFile (const Preset& preset, const juce::File& file)
     const auto numBytes = text.getNumBytesAsUTF8();
 
     const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
+    if (! folder.isDirectory() || ! mayReplace (file))
         return false;
 
     // A dot-file, so that Program Change never counts it while it exists.

@@ -298,6 +298,16 @@ TEST (Preset, SavingReplacesWholeOrFailsLeavingTheOldFile)
           0, false },
         { "missing folder", [] (const juce::File& f) { return f.getChildFile ("none").getChildFile ("a.marovel"); }, 0,
           false },
+        // Root may write to any file, so this holds for every user.
+        { "read-only old preset",
+          [&] (const juce::File& f)
+          {
+              const auto target = f.getChildFile ("a.marovel");
+              Preset::saveToFile (oldPreset, target);
+              target.setReadOnly (true);
+              return target;
+          },
+          0, false },
         { "target is a folder",
           [] (const juce::File& f)
           {
