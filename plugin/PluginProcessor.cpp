@@ -2,6 +2,7 @@
 
 #include "common/TextNesting.h"
 #include "plugin/ParameterLayout.h"
+#include "presets/Preset.h"
 
 #include <cmath>
 
@@ -46,6 +47,7 @@ MarovelAudioProcessor::MarovelAudioProcessor()
     masterBypassValue = parameters.getRawParameterValue (paramids::masterBypass);
     masterLevelValue = parameters.getRawParameterValue (paramids::masterLevel);
     lookUpMidiTargets();
+    userPresetsFolder = locateUserPresetsFolder();
 }
 
 MarovelAudioProcessor::~MarovelAudioProcessor() = default;

@@ -369,6 +369,8 @@ TEST (Preset, LoadingReadsOnlySmallRegularFiles)
         .replaceWithText (small + juce::String::repeatedString (" ", (int) Preset::maxFileBytes - small.length()));
     folder.getChildFile ("too-large.marovel")
         .replaceWithText (small + juce::String::repeatedString (" ", (int) Preset::maxFileBytes - small.length() + 1));
+    // Presets are under a kilobyte; 64 KiB is the most a file may hold.
+    folder.getChildFile ("over-64-KiB.marovel").replaceWithText (small + juce::String::repeatedString (" ", 65537 - small.length()));
     folder.getChildFile ("folder.marovel").createDirectory();
     const auto pipe = folder.getChildFile ("pipe.marovel");
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
@@ -380,6 +382,7 @@ TEST (Preset, LoadingReadsOnlySmallRegularFiles)
         { "small.marovel", true },        { "largest.marovel", true },       { "too-large.marovel", false },
         { "missing.marovel", false },     { "folder.marovel", false },       { "pipe.marovel", false },
         { "link-to-pipe.marovel", false }, { "link-to-small.marovel", true }, { "empty.marovel", false },
+        { "over-64-KiB.marovel", false },
     };
 
     for (const auto& [name, loads] : cases)
