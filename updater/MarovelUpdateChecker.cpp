@@ -71,6 +71,13 @@ private:
 //==============================================================================
 MarovelUpdateChecker& MarovelUpdateChecker::getInstance()
 {
+    // Every juce::Thread looks up a process-wide holder of JUCE's when it
+    // starts, made on first use and destroyed with the other statics. Made
+    // here first, it outlives the checker, whose destructor waits for a job's
+    // thread that may only be starting at exit; made by the first job, it
+    // would be gone by then and the thread would start on freed memory.
+    juce::Thread::getCurrentThread();
+
     static MarovelUpdateChecker instance;
     return instance;
 }
