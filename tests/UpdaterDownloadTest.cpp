@@ -283,6 +283,7 @@ struct RedirectCase
     int hops;              // redirects before the installer
     bool toOtherOrigin;    // the last hop points at another server
     bool succeeds;
+    bool locationFirst = false;   // the Location line right after the status line
 };
 
 void PrintTo (const RedirectCase& c, std::ostream* os) { *os << c.name; }
@@ -292,6 +293,7 @@ const RedirectCase redirectCases[] = {
     { "five_hops_same_origin", 5, false, true },
     { "six_hops", 6, false, false },
     { "to_another_origin", 1, true, false },
+    { "location_as_first_header", 2, false, true, true },
 };
 
 class RedirectedDownloads : public InstallerDownload,
@@ -312,6 +314,7 @@ TEST_P (RedirectedDownloads, AreFollowedOnlyWithinTheLimitAndTheAddressRule)
     {
         HttpRoute redirect;
         redirect.status = i % 2 == 0 ? 302 : 307;
+        redirect.bareHeaders = c.locationFirst;
         const auto isLast = i == c.hops - 1;
         const auto nextPath = isLast ? juce::String ("/final.exe") : "/hop" + juce::String (i + 1);
         redirect.headers.set ("Location", isLast && c.toOtherOrigin ? otherServer.getBaseAddress() + nextPath
