@@ -84,7 +84,8 @@ void MarovelAudioProcessor::recallProgram (int program)
 {
     // Runs on the audio thread: the first call may build the factory list, and a
     // user preset is listed, read and parsed here. The reader refuses anything
-    // but a small regular file, so a stray pipe or huge file cannot stall it.
+    // but a small regular file, so a stray pipe or huge file cannot stall it;
+    // the folder was located once, at construction.
     const auto& factoryPresets = getFactoryPresets();
     const int numFactoryPresets = (int) factoryPresets.size();
     if (program >= 0 && program < numFactoryPresets)
@@ -93,12 +94,13 @@ void MarovelAudioProcessor::recallProgram (int program)
         return;
     }
 
-    const auto files = findUserPresetFiles (getUserPresetsFolder());
-    const int index = program - numFactoryPresets;
-    if (index < 0 || index >= files.size())
+    if (! userPresetsFolder.isDirectory())
+        userPresetsFolder.createDirectory();
+    const auto file = findUserPresetFile (userPresetsFolder, program - numFactoryPresets);
+    if (file == juce::File())
         return;
 
     Preset preset;
-    if (Preset::loadFromFile (files.getReference (index), preset))
+    if (Preset::loadFromFile (file, preset))
         Preset::applyToParameters (preset, *this);
 }

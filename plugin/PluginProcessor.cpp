@@ -1,7 +1,37 @@
 #include "plugin/PluginProcessor.h"
 
+#include "common/TextNesting.h"
 #include "editor/MarovelEditor.h"
 #include "plugin/ParameterLayout.h"
+#include "presets/Preset.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int maxChannelMessageBytes = 3;
+
+// As juce::AudioProcessor::getXmlFromBinary, but a text that nests too deeply
+// is refused before JUCE's recursive parser could overflow the stack on it:
+// the standalone app restores its state at every start.
+std::unique_ptr<juce::XmlElement> readStateXml (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+    constexpr int headerBytes = 8;
+    if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return {};
+
+    const auto textBytes = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (textBytes <= 0)
+        return {};
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + headerBytes,
+                                              juce::jmin (sizeInBytes - headerBytes, textBytes));
+    if (marovel::nestsDeeperThan (text, marovel::TextSyntax::xml))
+        return {};
+    return juce::parseXML (text);
+}
+} // namespace
 
 MarovelAudioProcessor::MarovelAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -18,6 +48,7 @@ MarovelAudioProcessor::MarovelAudioProcessor()
     masterBypassValue = parameters.getRawParameterValue (paramids::masterBypass);
     masterLevelValue = parameters.getRawParameterValue (paramids::masterLevel);
     lookUpMidiTargets();
+    userPresetsFolder = locateUserPresetsFolder();
 }
 
 MarovelAudioProcessor::~MarovelAudioProcessor() = default;
@@ -43,8 +74,12 @@ void MarovelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
 
+    // Only channel messages of up to three bytes can be a Control or Program
+    // Change. A longer event (SysEx) would be ignored anyway, and building a
+    // juce::MidiMessage of it allocates its bytes on the heap.
     for (const auto event : midi)
-        handleMidiMessage (event.getMessage());
+        if (event.numBytes <= maxChannelMessageBytes)
+            handleMidiMessage (event.getMessage());
 
     pushParametersToEngine();
 
@@ -93,9 +128,24 @@ void MarovelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void MarovelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    const auto xml = readStateXml (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    // A value that is not a finite number ("nan", "inf") would reach the
+    // engine through the parameter's range and poison its filters until the
+    // next prepare. Such a value is replaced by the parameter's current one.
+    for (auto* child : xml->getChildIterator())
+    {
+        if (std::isfinite ((float) child->getDoubleAttribute ("value")))
+            continue;
+        if (const auto* current = parameters.getRawParameterValue (child->getStringAttribute ("id")))
+            child->setAttribute ("value", current->load());
+        else
+            child->removeAttribute ("value");
+    }
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 bool MarovelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -69,6 +69,9 @@ private:
     std::array<ControllerTarget, 128> controllerTargets {};
     std::atomic<float>* midiChannelValue = nullptr;
 
+    // Resolved once at construction; Program Change creates it when missing.
+    juce::File userPresetsFolder;
+
     EngineParameterValues lookUpEngineValues (const char* prefix) const;
     void lookUpMidiTargets();
     // Called by handleMidiMessage only: Program Change 0 to 11 recalls that

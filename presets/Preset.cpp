@@ -1,10 +1,20 @@
 #include "presets/Preset.h"
 
+#include "common/TextNesting.h"
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <system_error>
+#include <vector>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Only JSON text, files and the presets folder live here, so that the preset
 // reader builds with juce_core alone; capturing and applying parameters are in
@@ -70,46 +80,6 @@ void read (const juce::DynamicObject& object, const char* key, juce::String& fie
         field = object.getProperty (key).toString();
 }
 
-// JUCE's JSON parser recurses once per nesting level, so a file of a million
-// '[' (well inside the size limit) would overflow the stack of the thread that
-// reads it. A preset is three levels deep; a deeper text is refused unparsed.
-// Brackets inside strings do not count; strings open with either quote, as in
-// JUCE's parser, and end at the same quote or at the end of the text.
-constexpr int maxJsonNesting = 64;
-
-bool nestsTooDeeply (const juce::String& text)
-{
-    int depth = 0;
-    juce::juce_wchar openQuote = 0;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (openQuote != 0)
-        {
-            // getAndAdvance, unlike ++, stops at the terminator even after
-            // a broken UTF-8 sequence.
-            if (c == '\\' && ! p.isEmpty())
-                p.getAndAdvance();
-            else if (c == openQuote)
-                openQuote = 0;
-        }
-        else if (c == '"' || c == '\'')
-        {
-            openQuote = c;
-        }
-        else if (c == '{' || c == '[')
-        {
-            if (++depth > maxJsonNesting)
-                return true;
-        }
-        else if (c == '}' || c == ']')
-        {
-            --depth;
-        }
-    }
-    return false;
-}
-
 std::filesystem::path toPath (const juce::File& file)
 {
     return std::filesystem::path (file.getFullPathName().toStdString());
@@ -121,6 +91,19 @@ bool isRegularFile (const juce::File& file)
 {
     std::error_code error;
     return std::filesystem::is_regular_file (toPath (file), error) && ! error;
+}
+// rename() needs only the folder's permission, so it would silently replace a
+// file that its owner made read-only. The target's own write permission is
+// checked here, by its mode bits for root, whom access() lets write anything.
+bool mayReplace (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    struct stat info {};
+    if (stat (path.toRawUTF8(), &info) != 0)
+        return errno == ENOENT;
+    if (geteuid() == 0)
+        return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return access (path.toRawUTF8(), W_OK) == 0;
 }
 } // namespace
 
@@ -226,7 +209,8 @@ juce::String Preset::toJson (const Preset& preset)
 
 bool Preset::fromJson (const juce::String& text, Preset& preset)
 {
-    if (nestsTooDeeply (text))
+    // A preset is three levels deep.
+    if (marovel::nestsDeeperThan (text, marovel::TextSyntax::json))
         return false;
 
     const auto parsed = juce::JSON::parse (text);
@@ -253,7 +237,7 @@ bool Preset::saveToFile (const Preset& preset, const juce::File& file)
     const auto numBytes = text.getNumBytesAsUTF8();
 
     const auto folder = file.getParentDirectory();
-    if (! folder.isDirectory())
+    if (! folder.isDirectory() || ! mayReplace (file))
         return false;
 
     // A dot-file, so that Program Change never counts it while it exists.
@@ -294,33 +278,123 @@ bool Preset::loadFromFile (const juce::File& file, Preset& preset)
     return fromJson (file.loadFileAsString(), preset);
 }
 
+juce::File locateUserPresetsFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Brivo Diderez")
+        .getChildFile ("Marovel")
+        .getChildFile ("Presets");
+}
+
 juce::File getUserPresetsFolder()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                            .getChildFile ("Brivo Diderez")
-                            .getChildFile ("Marovel")
-                            .getChildFile ("Presets");
+    const auto folder = locateUserPresetsFolder();
     if (! folder.exists())
         folder.createDirectory();
     return folder;
 }
 
+namespace
+{
+// A preset file's name (UTF-8) with the key it sorts by: names sort ignoring
+// case, as juce::String::compareIgnoreCase orders them (by the upper-case
+// forms' code points, which UTF-8 bytes compare in the same order), and names
+// equal but for case (possible on Linux) fall back to a case-sensitive
+// comparison, so the order never depends on the listing. The key is made once
+// per file, not in every comparison.
+struct PresetFileEntry
+{
+    std::string key, name;
+
+    bool operator< (const PresetFileEntry& other) const
+    {
+        return key != other.key ? key < other.key : name < other.name;
+    }
+};
+
+std::string sortKeyOf (const std::string& name)
+{
+    const bool ascii = std::all_of (name.begin(), name.end(), [] (char c) { return (unsigned char) c < 128; });
+    if (! ascii)
+        return juce::String::fromUTF8 (name.c_str(), (int) name.size()).toUpperCase().toStdString();
+
+    auto key = name;
+    for (auto& c : key)
+        c = (char) std::toupper ((unsigned char) c);
+    return key;
+}
+
+bool hasPresetExtension (const char* name, std::size_t length)
+{
+    const auto* extension = Preset::fileExtension;
+    const auto extensionLength = std::strlen (extension);
+    if (length <= extensionLength)
+        return false;
+    for (std::size_t i = 0; i < extensionLength; ++i)
+        if (std::tolower ((unsigned char) name[length - extensionLength + i]) != extension[i])
+            return false;
+    return true;
+}
+
+// Names are looked at before anything else, so that unrelated files cost no
+// type check and no copy. The type comes from the listing itself for all but
+// links (followed) and file systems that do not report it.
+std::vector<PresetFileEntry> listPresetFiles (const juce::File& folder)
+{
+    std::vector<PresetFileEntry> entries;
+    const auto folderPath = folder.getFullPathName().toStdString();
+    auto* directory = opendir (folderPath.c_str());
+    if (directory == nullptr)
+        return entries;
+
+    while (const auto* entry = readdir (directory))
+    {
+        const auto length = std::strlen (entry->d_name);
+        if (entry->d_name[0] == '.' || ! hasPresetExtension (entry->d_name, length))
+            continue;
+
+        std::string name (entry->d_name, length);
+        if (entry->d_type != DT_REG)
+        {
+            struct stat info {};
+            if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                continue;
+            if (stat ((folderPath + "/" + name).c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+                continue;
+        }
+        auto key = sortKeyOf (name);
+        entries.push_back ({ std::move (key), std::move (name) });
+    }
+    closedir (directory);
+    return entries;
+}
+
+juce::File childFile (const juce::File& folder, const std::string& name)
+{
+    return folder.getChildFile (juce::String::fromUTF8 (name.c_str(), (int) name.size()));
+}
+} // namespace
+
 juce::Array<juce::File> findUserPresetFiles (const juce::File& folder)
 {
-    juce::Array<juce::File> presetFiles;
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::yes))
-    {
-        const auto name = file.getFileName();
-        if (! name.startsWithChar ('.') && name.endsWithIgnoreCase (Preset::fileExtension) && isRegularFile (file))
-            presetFiles.add (file);
-    }
+    auto entries = listPresetFiles (folder);
+    std::sort (entries.begin(), entries.end());
 
-    // Names equal but for case (possible on Linux) fall back to a case-sensitive
-    // comparison, so the order never depends on the listing.
-    std::sort (presetFiles.begin(), presetFiles.end(), [] (const juce::File& a, const juce::File& b)
-    {
-        const auto order = a.getFileName().compareIgnoreCase (b.getFileName());
-        return order != 0 ? order < 0 : a.getFileName().compare (b.getFileName()) < 0;
-    });
+    juce::Array<juce::File> presetFiles;
+    presetFiles.ensureStorageAllocated ((int) entries.size());
+    for (const auto& entry : entries)
+        presetFiles.add (childFile (folder, entry.name));
     return presetFiles;
+}
+
+juce::File findUserPresetFile (const juce::File& folder, int index)
+{
+    auto entries = listPresetFiles (folder);
+    if (index < 0 || index >= (int) entries.size())
+        return {};
+
+    // Only the one place in the order is needed, not the whole order.
+    const auto wanted = entries.begin() + index;
+    std::nth_element (entries.begin(), wanted, entries.end());
+    return childFile (folder, wanted->name);
 }

@@ -84,15 +84,19 @@ struct Preset
     // at most maxFileBytes holding a JSON object.
     static bool loadFromFile (const juce::File& file, Preset& preset);
 
-    // Larger files are not read: presets are about a kilobyte, and Program
-    // Change reads them on the audio thread.
-    static constexpr std::int64_t maxFileBytes = 1 << 20;
+    // Larger files are not read: presets are under a kilobyte, and Program
+    // Change reads and parses them on the audio thread.
+    static constexpr std::int64_t maxFileBytes = 64 * 1024;
     static constexpr const char* fileExtension = ".marovel";
 };
 
 // The presets folder "Brivo Diderez/Marovel/Presets" in the user's application
 // data folder, created when missing.
 juce::File getUserPresetsFolder();
+// Where that folder is, without creating it. Finding the application data
+// folder reads the user's folder settings file, so the processor does this
+// once rather than on the audio thread at every Program Change.
+juce::File locateUserPresetsFolder();
 
 // The preset files of `folder` in Program Change order: regular files (links
 // followed) whose extension is ".marovel" in any case and whose names do not
@@ -100,3 +104,5 @@ juce::File getUserPresetsFolder();
 // progress, stray files and the listing order of the file system do not move
 // a preset to another program number.
 juce::Array<juce::File> findUserPresetFiles (const juce::File& folder);
+// The file at `index` in that order, or a default File when there is none.
+juce::File findUserPresetFile (const juce::File& folder, int index);

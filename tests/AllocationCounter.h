@@ -2,9 +2,11 @@
 
 #include <cstddef>
 
-// Counts calls of the global operator new made by the calling thread while a
+// Counts the heap allocations made by the calling thread while a
 // ScopedAllocationCount is alive, so a test can prove that a code path
-// allocates nothing. Other threads (JUCE's message thread, timers) are not counted.
+// allocates nothing: every operator new, and malloc, calloc and realloc, which
+// JUCE's HeapBlock, MemoryBlock, Array and MidiMessage call directly. Other
+// threads (JUCE's message thread, timers) are not counted.
 class ScopedAllocationCount
 {
 public:

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -234,6 +238,29 @@ TEST (MidiControl, HostIsToldExactlyOnOrOffForASwitchAndValueOver127Otherwise)
             EXPECT_EQ (host.told[0], expected) << "CC " << c.controller << " value " << value;
         }
     }
+}
+
+// Finding the user's configuration folder reads ~/.config/user-dirs.dirs,
+// which could be huge or a pipe that never delivers: the processor finds its
+// presets folder once, at construction, and Program Change reads only the
+// folder and the preset file.
+TEST_F (ProgramChange, DoesNotReadTheUsersFolderSettingsOnTheAudioThread)
+{
+    MarovelAudioProcessor processor;
+    const auto settings = home.folder.getChildFile (".config").getChildFile ("user-dirs.dirs");
+    ASSERT_EQ (mkfifo (settings.getFullPathName().toRawUTF8(), 0644), 0);
+
+    auto recall = std::async (std::launch::async, [&] { processor.handleMidiMessage (Message::programChange (1, 13)); });
+    if (recall.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "Program Change blocked on the folder settings file";
+        const int writer = ::open (settings.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close (writer);
+        recall.wait();
+    }
+    EXPECT_FLOAT_EQ (parameterValue (processor, paramids::masterLevel), 0.2f);  // b.marovel
+    settings.deleteFile();
 }
 
 TEST (MidiControl, EventsOfABlockActInOrderBeforeTheHandOver)

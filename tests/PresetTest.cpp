@@ -274,6 +274,16 @@ TEST (Preset, SavingReplacesWholeOrFailsLeavingTheOldFile)
           0, false },
         { "missing folder", [] (const juce::File& f) { return f.getChildFile ("none").getChildFile ("a.marovel"); }, 0,
           false },
+        // Root may write to any file, so this holds for every user.
+        { "read-only old preset",
+          [&] (const juce::File& f)
+          {
+              const auto target = f.getChildFile ("a.marovel");
+              Preset::saveToFile (oldPreset, target);
+              target.setReadOnly (true);
+              return target;
+          },
+          0, false },
         { "target is a folder",
           [] (const juce::File& f)
           {
@@ -335,6 +345,8 @@ TEST (Preset, LoadingReadsOnlySmallRegularFiles)
         .replaceWithText (small + juce::String::repeatedString (" ", (int) Preset::maxFileBytes - small.length()));
     folder.getChildFile ("too-large.marovel")
         .replaceWithText (small + juce::String::repeatedString (" ", (int) Preset::maxFileBytes - small.length() + 1));
+    // Presets are under a kilobyte; 64 KiB is the most a file may hold.
+    folder.getChildFile ("over-64-KiB.marovel").replaceWithText (small + juce::String::repeatedString (" ", 65537 - small.length()));
     folder.getChildFile ("folder.marovel").createDirectory();
     const auto pipe = folder.getChildFile ("pipe.marovel");
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
@@ -346,6 +358,7 @@ TEST (Preset, LoadingReadsOnlySmallRegularFiles)
         { "small.marovel", true },        { "largest.marovel", true },       { "too-large.marovel", false },
         { "missing.marovel", false },     { "folder.marovel", false },       { "pipe.marovel", false },
         { "link-to-pipe.marovel", false }, { "link-to-small.marovel", true }, { "empty.marovel", false },
+        { "over-64-KiB.marovel", false },
     };
 
     for (const auto& [name, loads] : cases)

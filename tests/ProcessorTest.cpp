@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -94,6 +96,101 @@ TEST (ProcessorState, ForeignOrDamagedBlocksChangeNothing)
     }
     processor.setStateInformation (nullptr, 0);
     EXPECT_FLOAT_EQ (real (processor, "a_decay"), 0.25f);
+}
+
+namespace
+{
+// A binary state block around any XML text, as copyXmlToBinary lays it out.
+juce::MemoryBlock binaryStateOf (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
+    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                return false;
+    return true;
+}
+} // namespace
+
+// A saved value that is not a finite number leaves its parameter as it was,
+// is never written back, and cannot reach the engine; the rest of the state
+// is restored.
+TEST (ProcessorState, NonFiniteValuesLeaveTheirParametersAsTheyWere)
+{
+    for (const char* text : { "nan", "-nan", "inf", "-inf", "1e999" })
+    {
+        SCOPED_TRACE (text);
+        MarovelAudioProcessor source;
+        setReal (source, "b_decay", 0.3f);
+        juce::MemoryBlock saved;
+        source.getStateInformation (saved);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        xml->getChildByAttribute ("id", "a_decay")->setAttribute ("value", text);
+        xml->getChildByAttribute ("id", "a_wet")->setAttribute ("value", text);
+        juce::MemoryBlock hostile;
+        juce::AudioProcessor::copyXmlToBinary (*xml, hostile);
+
+        MarovelAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 64);
+        setReal (processor, "a_decay", 0.25f);
+        setReal (processor, "a_wet", 0.6f);
+        processor.setStateInformation (hostile.getData(), (int) hostile.getSize());
+        EXPECT_FLOAT_EQ (real (processor, "a_decay"), 0.25f);
+        EXPECT_FLOAT_EQ (real (processor, "a_wet"), 0.6f);
+        EXPECT_FLOAT_EQ (real (processor, "b_decay"), 0.3f);
+
+        juce::MemoryBlock resaved;
+        processor.getStateInformation (resaved);
+        const auto written = juce::AudioProcessor::getXmlFromBinary (resaved.getData(), (int) resaved.getSize());
+        ASSERT_NE (written, nullptr);
+        for (const auto* param : written->getChildIterator())
+            EXPECT_TRUE (std::isfinite ((float) param->getDoubleAttribute ("value"))) << param->getStringAttribute ("id");
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 20; ++block)
+        {
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (0, i, 0.5f), buffer.setSample (1, i, -0.5f);
+            processor.processBlock (buffer, midi);
+            ASSERT_TRUE (allFinite (buffer)) << "block " << block;
+        }
+    }
+}
+
+// A state nesting too deeply is refused before JUCE's recursive XML parser
+// could overflow the stack on it, whatever the root; one nesting no deeper
+// than allowed is read as usual.
+TEST (ProcessorState, DeeplyNestedStateIsRefusedUnparsed)
+{
+    const auto stateNesting = [] (int levels)
+    {
+        return "<Parameters><PARAM id=\"a_decay\" value=\"0.9\"/>"
+             + juce::String::repeatedString ("<x>", levels) + juce::String::repeatedString ("</x>", levels)
+             + "</Parameters>";
+    };
+
+    for (const auto& [levels, restored] : { std::pair { 30000, false }, std::pair { 63, true } })
+    {
+        SCOPED_TRACE (levels);
+        MarovelAudioProcessor processor;
+        setReal (processor, "a_decay", 0.25f);
+        const auto block = binaryStateOf (stateNesting (levels));
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (real (processor, "a_decay"), restored ? 0.9f : 0.25f);
+    }
 }
 
 TEST (ProcessorBuses, OnlyMatchingMonoOrStereoLayoutsAreSupported)
@@ -286,7 +383,51 @@ TEST (ProcessorAllocation, CounterSeesAllocationsOnThisThreadOnly)
         other.join();
         return c.count();
     };
+    countWhileRunning (0);  // the C library keeps the first thread's stack and TLS for the next
     EXPECT_EQ (countWhileRunning (0), countWhileRunning (100));
+}
+
+namespace
+{
+// Each way of allocating that the audio path could reach, directly or through
+// JUCE, with the number of allocations it makes. Pointers escape through a
+// volatile, so that the compiler cannot drop an allocation and its release.
+struct AllocationCase
+{
+    const char* name;
+    void (*allocate)();
+    std::size_t expected;
+};
+
+const void* volatile escaped = nullptr;
+void* (*volatile cMalloc) (std::size_t) = std::malloc;
+void* (*volatile cCalloc) (std::size_t, std::size_t) = std::calloc;
+void* (*volatile cRealloc) (void*, std::size_t) = std::realloc;
+void (*volatile cFree) (void*) = std::free;
+
+const AllocationCase allocationCases[] = {
+    { "operator new", [] { auto* p = new int (1); escaped = p; delete p; }, 1 },
+    { "malloc", [] { cFree (cMalloc (16)); }, 1 },
+    { "calloc", [] { cFree (cCalloc (4, 4)); }, 1 },
+    { "realloc", [] { cFree (cRealloc (nullptr, 16)); }, 1 },
+    { "juce::HeapBlock", [] { juce::HeapBlock<char> block (64); escaped = block.get(); }, 1 },
+    { "juce::MemoryBlock", [] { juce::MemoryBlock block (64); escaped = block.getData(); }, 1 },
+    { "juce::Array", [] { juce::Array<int> array; array.add (1); escaped = array.data(); }, 1 },
+    // The SysEx bytes are built in one block and copied into the message's own.
+    { "juce::MidiMessage SysEx", [] { const juce::uint8 data[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+                                      const auto m = juce::MidiMessage::createSysExMessage (data, (int) sizeof (data));
+                                      escaped = m.getRawData(); }, 2 },
+};
+} // namespace
+
+TEST (ProcessorAllocation, CounterSeesOperatorNewAndTheCAllocatorsThatJuceCalls)
+{
+    for (const auto& c : allocationCases)
+    {
+        ScopedAllocationCount counter;
+        c.allocate();
+        EXPECT_EQ (counter.count(), c.expected) << c.name;
+    }
 }
 
 TEST (ProcessorAllocation, AudioBlocksAllocateNothingAfterPrepare)
@@ -360,4 +501,29 @@ TEST (ParameterHandOver, EachSwitchAndTheSpilloverTimingReachTheirOwnField)
             EXPECT_EQ (e->parameters.tail, tail);
         }
     }
+}
+
+// Events that cannot be a Control or Program Change (SysEx, notes, clock) pass
+// through a block without allocating, like the controllers themselves.
+TEST (ProcessorAllocation, BlocksCarryingMidiAllocateNothing)
+{
+    MarovelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+
+    const juce::uint8 sysExData[64] = { 0x7d };
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::createSysExMessage (sysExData, (int) sizeof (sysExData)), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 14, 40), 1);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 2);
+    midi.addEvent (juce::MidiMessage::midiClock(), 3);
+    midi.addEvent (juce::MidiMessage::createSysExMessage (sysExData, 3), 4);
+    processor.processBlock (buffer, midi);  // first calls may set up JUCE's own listener lists
+
+    ScopedAllocationCount counter;
+    for (int block = 0; block < 10; ++block)
+        processor.processBlock (buffer, midi);
+    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_FLOAT_EQ (real (processor, "a_decay"), 0.315f);
 }

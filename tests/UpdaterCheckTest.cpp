@@ -2,6 +2,8 @@
 
 #include "updater/UpdateServer.h"
 
+#include <limits>
+
 namespace
 {
 using namespace marovel::testing;
@@ -77,6 +79,13 @@ const DocumentCase documentCases[] = {
       "{base}/MarovelReverb-Windows-Installer.exe", "MarovelReverb-Windows-Installer.exe", 1048576, "" },
     { "size_above_32_bits", 200, "{\"version\":\"2.0\",\"size\":5000000000}", "2.0", true,
       "{base}/MarovelReverb-Windows-Installer.exe", "MarovelReverb-Windows-Installer.exe", 5000000000LL, "" },
+    { "size_as_endless_digits_saturates", 200, "{\"version\":\"2.0\",\"size\":\"{digits}\"}", "2.0", true,
+      "{base}/MarovelReverb-Windows-Installer.exe", "MarovelReverb-Windows-Installer.exe",
+      std::numeric_limits<juce::int64>::max(), "" },
+    { "installer_name_with_spaces", 200, "{\"version\":\"2.0\",\"win_installer\":\"Marovel Reverb Setup.exe\"}",
+      "2.0", true, "{base}/Marovel%20Reverb%20Setup.exe", "Marovel Reverb Setup.exe", 0, "" },
+    // Still under the size cap, but deep enough to overflow the update thread's stack in the parser.
+    { "nested_sixty_thousand_deep", 200, "{deep}", "", false, "", "", 0, "Resposta de atualização inválida." },
     { "checksum", 200, "{\"version\":\"2.0\",\"sha256\":\" ABCDEF01 \"}", "2.0", true,
       "{base}/MarovelReverb-Windows-Installer.exe", "MarovelReverb-Windows-Installer.exe", 0, "", "abcdef01" },
 };
@@ -90,7 +99,9 @@ protected:
         return juce::String::fromUTF8 (text)
             .replace ("{base}", base())
             .replace ("{other}", "http://127.0.0.1:" + juce::String (server.getPort() == 65535 ? 1 : server.getPort() + 1))
-            .replace ("{hostport}", "127.0.0.1:" + juce::String (server.getPort()));
+            .replace ("{hostport}", "127.0.0.1:" + juce::String (server.getPort()))
+            .replace ("{deep}", juce::String::repeatedString ("[", 60000))
+            .replace ("{digits}", juce::String::repeatedString ("9", 300));
     }
 };
 

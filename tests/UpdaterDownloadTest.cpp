@@ -2,6 +2,7 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace
@@ -139,6 +140,9 @@ const FailureCase failureCases[] = {
     { "far_larger_than_announced", 200, 2000000, -2, 100000, false, "Download cancelado ou incompleto.", true },
     { "transfer_cut_short", 200, 1000, 5000, -1, false, "Download cancelado ou incompleto.", false },
     { "checksum_mismatch", 200, 1000, -2, 1000, true, "Download cancelado ou incompleto.", false },
+    // An announced size never lifts the 512 MiB cap: such an installer is not even asked for.
+    { "announced_one_byte_above_cap", 200, 1000, -2, 536870913LL, false, "Download cancelado ou incompleto.", false },
+    { "announced_a_terabyte", 200, 1000, -2, 1000000000000LL, false, "Download cancelado ou incompleto.", false },
 };
 
 class FailedDownloads : public InstallerDownload,
@@ -173,6 +177,8 @@ TEST_P (FailedDownloads, EndWithTheirMessageStartNothingAndKeepNoFile)
     // A body longer than announced is read no further than one chunk past the announced size.
     if (c.announcedSize > 0 && ! listener.progress.empty())
         EXPECT_LE ((double) listener.progress.back() * (double) c.announcedSize, (double) (c.announcedSize + 65536) + 1.0);
+    if (c.announcedSize > 536870912LL)
+        EXPECT_EQ (server.countRequestsFor ("/Setup.exe"), 0);
 
     // The user may try again: the result of the check is untouched.
     EXPECT_TRUE (checker->getUpdateInfo().updateAvailable);
@@ -281,6 +287,7 @@ struct RedirectCase
     int hops;              // redirects before the installer
     bool toOtherOrigin;    // the last hop points at another server
     bool succeeds;
+    bool locationFirst = false;   // the Location line right after the status line
 };
 
 void PrintTo (const RedirectCase& c, std::ostream* os) { *os << c.name; }
@@ -290,6 +297,7 @@ const RedirectCase redirectCases[] = {
     { "five_hops_same_origin", 5, false, true },
     { "six_hops", 6, false, false },
     { "to_another_origin", 1, true, false },
+    { "location_as_first_header", 2, false, true, true },
 };
 
 class RedirectedDownloads : public InstallerDownload,
@@ -310,6 +318,7 @@ TEST_P (RedirectedDownloads, AreFollowedOnlyWithinTheLimitAndTheAddressRule)
     {
         HttpRoute redirect;
         redirect.status = i % 2 == 0 ? 302 : 307;
+        redirect.bareHeaders = c.locationFirst;
         const auto isLast = i == c.hops - 1;
         const auto nextPath = isLast ? juce::String ("/final.exe") : "/hop" + juce::String (i + 1);
         redirect.headers.set ("Location", isLast && c.toOtherOrigin ? otherServer.getBaseAddress() + nextPath
@@ -463,5 +472,122 @@ TEST_F (CheckerShutdown, CancelsAStalledVersionCheck)
     EXPECT_LT (destroyCheckerAndMeasureMs(), 3000.0);
     dispatchPendingMessages();
     EXPECT_EQ (listener.finished, 0);
+}
+} // namespace
+
+namespace
+{
+//==============================================================================
+// Leaving the program while the application's own checker runs a job: main
+// returns, JUCE shuts down and the checker is destroyed with the other statics
+// of the process. Only a separate process shows whether that ends cleanly.
+constexpr const char* exitJobVariable = "MAROVEL_EXIT_DURING_JOB";
+
+class NoLauncher final : public marovel::updater::InstallerLauncher
+{
+public:
+    bool launch (const juce::File&) override { return true; }
+};
+
+// The child: runs only when the parent below starts this binary for it.
+TEST (CheckerExit, ChildStartsAJobAndReturnsAtOnce)
+{
+    const auto* setting = std::getenv (exitJobVariable);
+    if (setting == nullptr)
+        GTEST_SKIP() << "started by CheckerExit.IsCleanAtAnyPointOfEitherJob in a process of its own";
+
+    const auto job = juce::String (setting).upToFirstOccurrenceOf (":", false, false);
+    const auto delayMs = juce::String (setting).fromFirstOccurrenceOf (":", false, false).getIntValue();
+
+    auto& checker = marovel::updater::MarovelUpdateChecker::getInstance();
+    checker.setInstallerLauncher (std::make_unique<NoLauncher>());
+    checker.checkForUpdates (false);
+
+    if (job == "download")
+    {
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! checker.isThreadRunning(); }));
+        ASSERT_TRUE (checker.getUpdateInfo().updateAvailable);
+        checker.startDownload();
+    }
+
+    // At once: the statics of the process are destroyed while the job's
+    // thread may still be starting.
+    if (delayMs == 0)
+        std::exit (0);
+
+    juce::Thread::sleep (delayMs);
+}
+
+TEST (CheckerExit, IsCleanAtAnyPointOfEitherJob)
+{
+    ScratchFolder scratch;
+    TestHttpServer server (scratch.get());
+    ASSERT_TRUE (server.isRunning());
+
+    HttpRoute document;
+    document.body = "{\"version\":\"2.0\",\"win_installer\":\"Setup.exe\",\"size\":300000}";
+    server.setRoute ("/marovel-version.json", document);
+    HttpRoute installer;
+    installer.bodyFile = scratch.get().getChildFile ("installer.bin");
+    const auto bytes = makeBytes (300000, 11);
+    ASSERT_TRUE (installer.bodyFile.replaceWithData (bytes.getData(), bytes.getSize()));
+    installer.stallAfterBytes = 100000;
+    installer.stallSeconds = 30;
+    server.setRoute ("/Setup.exe", installer);
+
+    auto temporary = scratch.get().getChildFile ("tmp");
+    ASSERT_TRUE (temporary.createDirectory());
+    const juce::String self = juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName();
+
+    for (const auto* job : { "check", "download" })
+    {
+        for (const int delayMs : { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 100, 300 })
+        {
+            const auto setting = juce::String (job) + ":" + juce::String (delayMs);
+            SCOPED_TRACE (setting);
+
+            juce::StringArray environment;
+            for (auto** variable = environ; *variable != nullptr; ++variable)
+                environment.add (*variable);
+            environment.add (juce::String (exitJobVariable) + "=" + setting);
+            environment.add (juce::String (marovel::updater::updateServerEnvironmentVariable) + "=" + server.getBaseAddress());
+            environment.add ("TMPDIR=" + temporary.getFullPathName());
+
+            const juce::StringArray arguments { self, "--gtest_filter=CheckerExit.ChildStartsAJobAndReturnsAtOnce" };
+            std::vector<char*> argv, envp;
+            for (const auto& a : arguments)
+                argv.push_back (const_cast<char*> (a.toRawUTF8()));
+            argv.push_back (nullptr);
+            for (const auto& e : environment)
+                envp.push_back (const_cast<char*> (e.toRawUTF8()));
+            envp.push_back (nullptr);
+
+            posix_spawn_file_actions_t quiet;
+            posix_spawn_file_actions_init (&quiet);
+            posix_spawn_file_actions_addopen (&quiet, 1, "/dev/null", O_WRONLY, 0);
+            pid_t child = 0;
+            const auto spawned = posix_spawn (&child, argv[0], &quiet, nullptr, argv.data(), envp.data());
+            posix_spawn_file_actions_destroy (&quiet);
+            ASSERT_EQ (spawned, 0);
+
+            int status = 0;
+            bool ended = false;
+            for (int waited = 0; waited < 20000 && ! ended; waited += 10)
+            {
+                ended = waitpid (child, &status, WNOHANG) == child;
+                if (! ended)
+                    juce::Thread::sleep (10);
+            }
+            if (! ended)
+            {
+                kill (child, SIGKILL);
+                waitpid (child, &status, 0);
+            }
+            EXPECT_TRUE (ended) << "the process did not end";
+            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+                << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status))
+                                         : "exit status " + std::to_string (WEXITSTATUS (status)));
+        }
+    }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "updater/MarovelUpdateChecker.h"
 
+#include "updater/HttpGet.h"
 #include "updater/InstallerFile.h"
 #include "updater/UpdateServer.h"
 #include "updater/VersionDocument.h"
@@ -16,7 +17,7 @@ constexpr int downloadConnectionTimeoutMs = 15000;
 constexpr int maxRedirects = 5;
 constexpr int transferChunkBytes = 65536;
 constexpr int fileWriteBufferBytes = 32768;
-constexpr juce::int64 maxUnannouncedInstallerBytes = juce::int64 (512) * 1024 * 1024;
+constexpr juce::int64 maxInstallerBytes = juce::int64 (512) * 1024 * 1024;
 constexpr int stopTimeoutMs = 4000;
 
 juce::String text (const char* utf8) { return juce::String::fromUTF8 (utf8); }
@@ -71,6 +72,13 @@ private:
 //==============================================================================
 MarovelUpdateChecker& MarovelUpdateChecker::getInstance()
 {
+    // Every juce::Thread looks up a process-wide holder of JUCE's when it
+    // starts, made on first use and destroyed with the other statics. Made
+    // here first, it outlives the checker, whose destructor waits for a job's
+    // thread that may only be starting at exit; made by the first job, it
+    // would be gone by then and the thread would start on freed memory.
+    juce::Thread::getCurrentThread();
+
     static MarovelUpdateChecker instance;
     return instance;
 }
@@ -269,6 +277,84 @@ void MarovelUpdateChecker::performCheck()
 }
 
 //==============================================================================
+/** Writes the body of the installer's answer into the target and reports progress. */
+class MarovelUpdateChecker::InstallerReceiver final : public HttpGet::Receiver
+{
+public:
+    InstallerReceiver (MarovelUpdateChecker& ownerToUse, const juce::File& targetToUse, juce::int64 announcedSizeToUse)
+        : owner (ownerToUse), target (targetToUse), announcedSize (announcedSizeToUse),
+          byteLimit (announcedSize > 0 ? juce::jmin (announcedSize, maxInstallerBytes) : maxInstallerBytes)
+    {
+    }
+
+    bool responseStarted (int status) override
+    {
+        if (status != 200)
+            return false;
+
+        // Only this user can create entries in the private folder, but never follow a link out of it.
+        if (target.isSymbolicLink())
+            return false;
+
+        output = target.createOutputStream (fileWriteBufferBytes);
+
+        if (output == nullptr || ! output->setPosition (0) || output->truncate().failed())
+        {
+            output.reset();
+            return false;
+        }
+
+        return true;
+    }
+
+    bool bodyReceived (const char* data, size_t numBytes) override
+    {
+        if (owner.threadShouldExit())
+            return false;
+
+        if (! output->write (data, numBytes))
+        {
+            writeFailed = true;
+            return false;
+        }
+
+        total += (juce::int64) numBytes;
+
+        if (announcedSize > 0)
+        {
+            const auto fraction = (float) total / (float) announcedSize;
+            owner.postToListeners ([fraction] (Listener& l) { l.downloadProgressChanged (fraction); });
+        }
+
+        overLimit = total > byteLimit;
+        return ! overLimit;
+    }
+
+    bool shouldStop() override { return owner.threadShouldExit(); }
+
+    bool opened() const { return output != nullptr; }
+
+    /** Flushes and closes the target; false when any write failed. */
+    bool finishWriting()
+    {
+        output->flush();
+        writeFailed = writeFailed || output->getStatus().failed();
+        output.reset();
+        return ! writeFailed;
+    }
+
+    juce::int64 bytesWritten() const { return total; }
+    bool wentOverLimit() const { return overLimit; }
+
+private:
+    MarovelUpdateChecker& owner;
+    const juce::File& target;
+    const juce::int64 announcedSize, byteLimit;
+    std::unique_ptr<juce::FileOutputStream> output;
+    juce::int64 total = 0;
+    bool writeFailed = false, overLimit = false;
+};
+
 void MarovelUpdateChecker::performDownload()
 {
     juce::String address, requestedName, expectedSha256;
@@ -304,106 +390,50 @@ void MarovelUpdateChecker::performDownload()
 
     target.deleteFile();
 
+    // No announced size lifts the cap; an installer announced above it is not fetched at all.
+    if (announcedSize > maxInstallerBytes)
+        return finish (false, incompleteText());
+
     // Redirects are followed here rather than by the network layer, so that every address on
-    // the way is held to the same rule as the first one.
-    std::unique_ptr<juce::WebInputStream> request;
-    int status = 0;
+    // the way is held to the same rule as the first one. Only the answer with status 200 opens
+    // the target; a redirect's body is not read.
+    InstallerReceiver receiver (*this, target, announcedSize);
+    HttpGet::Response response;
 
     for (int redirects = 0;; ++redirects)
     {
-        request = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
-        request->withCustomRequestCommand ("GET")
-                .withConnectionTimeout (downloadConnectionTimeoutMs)
-                .withNumRedirectsToFollow (0);
+        response = HttpGet::perform (address, downloadConnectionTimeoutMs, receiver);
 
-        {
-            ActiveRequest active (*this, *request);
-            const auto connected = request->connect (nullptr);
-            status = request->getStatusCode();
+        // A transfer that broke off after a good status is judged by the completeness
+        // checks below, like any other short body.
+        if (response.status == 0)
+            return finish (false, downloadHttpFailureText (response.status));
 
-            // A transfer that broke off after a good status is judged by the completeness
-            // checks below, like any other short body.
-            if (! connected)
-                return finish (false, downloadHttpFailureText (status));
-        }
-
-        if (! isRedirect (status))
+        if (! isRedirect (response.status))
             break;
 
-        const auto location = request->getResponseHeaders()["Location"];
+        const auto location = response.headers["Location"];
         const auto next = resolveRedirectAddress (address, location);
 
         if (redirects >= maxRedirects || location.isEmpty() || ! isAllowedInstallerAddress (next, serverBaseAddress))
-            return finish (false, downloadHttpFailureText (status));
+            return finish (false, downloadHttpFailureText (response.status));
 
         address = next;
     }
 
-    if (status != 200)
-        return finish (false, downloadHttpFailureText (status));
+    if (response.status != 200)
+        return finish (false, downloadHttpFailureText (response.status));
 
-    // Only this user can create entries in the private folder, but never follow a link out of it.
-    if (target.isSymbolicLink())
+    if (! receiver.opened())
         return finish (false, cannotWriteText());
 
-    auto output = target.createOutputStream (fileWriteBufferBytes);
+    const auto writeFailed = ! receiver.finishWriting();
+    const auto total = receiver.bytesWritten();
 
-    if (output == nullptr || ! output->setPosition (0) || output->truncate().failed())
-        return finish (false, cannotWriteText());
-
-    const auto byteLimit = announcedSize > 0 ? announcedSize : maxUnannouncedInstallerBytes;
-    juce::HeapBlock<char> chunk (transferChunkBytes);
-    juce::int64 total = 0;
-    bool writeFailed = false, overLimit = false, streamFailed = false;
-
-    {
-        ActiveRequest active (*this, *request);
-
-        while (! request->isExhausted())
-        {
-            if (threadShouldExit())
-                break;
-
-            const auto received = request->read (chunk.get(), transferChunkBytes);
-
-            if (received <= 0)
-                break;
-
-            if (! output->write (chunk.get(), (size_t) received))
-            {
-                writeFailed = true;
-                break;
-            }
-
-            total += received;
-
-            if (announcedSize > 0)
-            {
-                const auto fraction = (float) total / (float) announcedSize;
-                postToListeners ([fraction] (Listener& l) { l.downloadProgressChanged (fraction); });
-            }
-
-            if (total > byteLimit)
-            {
-                overLimit = true;
-                break;
-            }
-        }
-
-        streamFailed = request->isError();
-    }
-
-    output->flush();
-    writeFailed = writeFailed || output->getStatus().failed();
-    output.reset();
-
-    const auto announcedByServer = request->getTotalLength();
-    request.reset();
-
-    auto success = ! threadShouldExit() && ! writeFailed && ! overLimit && ! streamFailed
+    auto success = ! threadShouldExit() && ! writeFailed && ! receiver.wentOverLimit() && ! response.transferFailed
                 && total > 0
                 && (announcedSize <= 0 || total == announcedSize)
-                && (announcedByServer < 0 || total == announcedByServer)
+                && (response.announcedLength < 0 || total == response.announcedLength)
                 && target.existsAsFile() && target.getSize() == total;
 
     if (success && expectedSha256.isNotEmpty())

@@ -69,6 +69,7 @@ protected:
 private:
     struct NotificationPass;
     class ActiveRequest;
+    class InstallerReceiver;
 
     void performCheck();
     void performDownload();

@@ -22,6 +22,7 @@ struct HttpRoute
     juce::int64 contentLength = -2;      // -2: the body's own length; -1: none sent
     int stallAfterBytes = -1;            // -1: no stall
     int stallSeconds = 60;
+    bool bareHeaders = false;            // no Server and Date lines: `headers` come right after the status
 };
 
 class TestHttpServer
@@ -35,7 +36,10 @@ public:
         logFile = folder.getChildFile ("requests.log");
         writeRoutes();
 
-        const auto script = juce::File (__FILE__).getSiblingFile ("update_test_server.py").getFullPathName();
+        // __FILE__ may be relative to the test binary's build folder, and tests change the
+        // working directory.
+        const auto script = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory()
+                                .getChildFile (__FILE__).getSiblingFile ("update_test_server.py").getFullPathName();
         const auto portFile = folder.getChildFile ("port");
         const juce::StringArray args { "/usr/bin/python3", script,
                                        "--routes", routesFile.getFullPathName(),
@@ -105,6 +109,9 @@ public:
 
         if (route.contentLength != -2)
             entry->setProperty ("content_length", route.contentLength);
+
+        if (route.bareHeaders)
+            entry->setProperty ("bare_headers", true);
 
         if (route.stallAfterBytes >= 0)
         {

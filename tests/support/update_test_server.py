@@ -14,6 +14,7 @@ A route, keyed by the request path without its query:
   content_length  announced Content-Length; -1 sends none (default: the body's length)
   stall_after     bytes of the body sent before stalling (default: no stall)
   stall_seconds   how long to stall (default 60)
+  bare_headers    true: no Server and Date headers, so the route's headers come first
 Unknown paths get 404.
 """
 
@@ -56,7 +57,10 @@ class UpdateTestHandler(BaseHTTPRequestHandler):
         else:
             body = route.get("body", "").encode("utf-8")
 
-        self.send_response(route.get("status", 200))
+        if route.get("bare_headers", False):
+            self.send_response_only(route.get("status", 200))
+        else:
+            self.send_response(route.get("status", 200))
         for name, value in route.get("headers", {}).items():
             self.send_header(name, value)
         length = route.get("content_length", len(body))

@@ -1,0 +1,127 @@
+#include "updater/HttpGet.h"
+
+#include <curl/curl.h>
+
+namespace marovel::updater
+{
+namespace
+{
+constexpr long transferBufferBytes = 65536;
+constexpr long slowestBytesPerSecond = 100;
+
+struct Transfer
+{
+    HttpGet::Receiver& receiver;
+    HttpGet::Response response;
+    int status = 0;
+    juce::StringPairArray headers;
+    bool stoppedByReceiver = false;
+};
+
+// One call per header line, status lines and the empty line that ends each answer included.
+size_t onHeaderLine (char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*> (user);
+    const auto numBytes = size * count;
+    const auto line = juce::String::fromUTF8 (data, (int) numBytes).trimEnd();
+
+    if (line.startsWithIgnoreCase ("HTTP/"))
+    {
+        transfer.status = line.fromFirstOccurrenceOf (" ", false, false).getIntValue();
+        transfer.headers.clear();
+    }
+    else if (line.isEmpty())
+    {
+        // An interim answer (100 Continue) is followed by the real one.
+        if (transfer.status >= 100 && transfer.status < 200)
+            return numBytes;
+
+        transfer.response.status = transfer.status;
+        transfer.response.headers = transfer.headers;
+
+        if (! transfer.receiver.responseStarted (transfer.status))
+        {
+            transfer.stoppedByReceiver = true;
+            return 0;
+        }
+    }
+    else if (line.containsChar (':'))
+    {
+        const auto name = line.upToFirstOccurrenceOf (":", false, false).trim();
+        const auto value = line.fromFirstOccurrenceOf (":", false, false).trim();
+        const auto previous = transfer.headers[name];
+        transfer.headers.set (name, previous.isEmpty() ? value : previous + "," + value);
+    }
+
+    return numBytes;
+}
+
+size_t onBody (char* data, size_t size, size_t count, void* user)
+{
+    auto& transfer = *static_cast<Transfer*> (user);
+    const auto numBytes = size * count;
+
+    if (! transfer.receiver.bodyReceived (data, numBytes))
+    {
+        transfer.stoppedByReceiver = true;
+        return 0;
+    }
+
+    return numBytes;
+}
+
+int onProgress (void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto& transfer = *static_cast<Transfer*> (user);
+
+    if (! transfer.receiver.shouldStop())
+        return 0;
+
+    transfer.stoppedByReceiver = true;
+    return 1;
+}
+} // namespace
+
+HttpGet::Response HttpGet::perform (const juce::String& address, int connectTimeoutMs, Receiver& receiver)
+{
+    Transfer transfer { receiver, {}, 0, {}, false };
+    auto* curl = curl_easy_init();
+
+    if (curl == nullptr)
+        return transfer.response;
+
+    const auto stallSeconds = (long) (connectTimeoutMs + 999) / 1000;
+
+    const auto configured = curl_easy_setopt (curl, CURLOPT_URL, address.toRawUTF8()) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_HTTPGET, 1L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_CONNECTTIMEOUT_MS, (long) connectTimeoutMs) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_LOW_SPEED_LIMIT, slowestBytesPerSecond) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_BUFFERSIZE, transferBufferBytes) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_HEADERFUNCTION, onHeaderLine) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_HEADERDATA, &transfer) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, onBody) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_XFERINFOFUNCTION, onProgress) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
+
+    if (configured)
+    {
+        const auto result = curl_easy_perform (curl);
+
+        curl_off_t length = -1;
+        if (curl_easy_getinfo (curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+            transfer.response.announcedLength = length;
+
+        transfer.response.transferFailed = result != CURLE_OK && ! transfer.stoppedByReceiver
+                                        && transfer.response.status != 0;
+    }
+
+    curl_easy_cleanup (curl);
+    return transfer.response;
+}
+} // namespace marovel::updater
