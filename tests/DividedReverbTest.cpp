@@ -60,7 +60,17 @@ TEST (DividedReverb, SidesMeetOnlyThroughTheTank)
 TEST (DividedReverb, LengthsFollowTheRateAndStayInsideTheirRings)
 {
     auto divided = std::make_unique<DividedReverb>();
+    // A constructed object holds its 48000 Hz defaults; half B's read of
+    // half A is 5474 there, one more than prepare derives.
+    const int constructed[] = { divided->tank.modulatedCentreA, divided->tank.modulatedCentreB,
+                                divided->tank.halfBReadsHalfA, divided->tank.halfAReadsHalfB, divided->tankTap,
+                                divided->diffuser.spacing[0], divided->diffuser.spacing[1], divided->diffuser.spacing[2] };
+    const int expectedConstructed[] = { 3429, 3907, 5474, 5114, 2051, 732, 732, 2930 };
+    for (int j = 0; j < 8; ++j)
+        EXPECT_EQ (constructed[j], expectedConstructed[j]) << j;
+
     divided->prepare (48000.0f);
+    EXPECT_EQ (divided->tank.halfBReadsHalfA, 5473);
     // The tank series allpasses, the first of them in front of the division.
     const auto earlyL = seriesDelays (divided->earlyAllpassL), earlyR = seriesDelays (divided->earlyAllpassR);
     const int series48k[] = { divided->inputAllpassL.delay, earlyL[0], earlyL[1], earlyL[2],

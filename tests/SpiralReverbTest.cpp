@@ -93,7 +93,17 @@ TEST (SpiralReverb, SidesMeetOnlyThroughTheTank)
 TEST (SpiralReverb, LengthsFollowTheRateAndStayInsideTheirRings)
 {
     auto spiral = std::make_unique<SpiralReverb>();
+    // A constructed object holds its 48000 Hz defaults; half B's read of
+    // half A is 5474 there, one more than prepare derives.
+    const int constructed[] = { spiral->spiralBase, spiral->diffuser.spacing[0], spiral->diffuser.spacing[1],
+                                spiral->diffuser.spacing[2], spiral->tank.modulatedCentreA, spiral->tank.modulatedCentreB,
+                                spiral->tank.halfBReadsHalfA, spiral->tank.halfAReadsHalfB, spiral->tankTap };
+    const int expectedConstructed[] = { 139, 732, 732, 2930, 3429, 3907, 5474, 5114, 2930 };
+    for (int j = 0; j < 9; ++j)
+        EXPECT_EQ (constructed[j], expectedConstructed[j]) << j;
+
     spiral->prepare (48000.0f);
+    EXPECT_EQ (spiral->tank.halfBReadsHalfA, 5473);
     EXPECT_EQ (spiral->spiralBase, 139);
     EXPECT_EQ (spiral->tankTap, 2930);
     const int expectedTapsL[] = { 1759, 375, 3529, 4541, 359, 1642, 668, 505, 229, 548 };

@@ -56,10 +56,12 @@ struct TwoHalfTank
 {
     ModulatedTankHalf a;
     ModulatedTankHalf b;
-    // Offsets in samples (the values of a constructed object are those at
-    // 48000 Hz; prepare derives them from their 32768 Hz lengths).
+    // Offsets in samples; prepare derives them from their 32768 Hz lengths.
+    // A constructed object holds the algorithms' 48000 Hz defaults, where half
+    // B's read of half A is 5474, one more than prepare gives at 48000 Hz (as
+    // for Cathedral's crossDelayRight).
     std::int32_t modulatedCentreA = 3429, modulatedCentreB = 3907;
-    std::int32_t halfBReadsHalfA = 5473, halfAReadsHalfB = 5114;
+    std::int32_t halfBReadsHalfA = 5474, halfAReadsHalfB = 5114;
 
     // Both halves get the same low-cut and damping poles.
     void prepare (float sampleRate, float lowCutPole, float dampPole) noexcept
