@@ -145,7 +145,7 @@ void CathedralReverb::process (float inL, float inR, float& outL, float& outR) n
 
 void CathedralReverb::setDecay (float x) noexcept { controls.target.decay = 0.96997f * clampUnit (x); }
 void CathedralReverb::setPot1 (float x) noexcept { controls.target.pot1 = squaredLfoRateHz (clampUnit (x)); }
-void CathedralReverb::setPot2 (float x) noexcept { x = clampUnit (x); controls.target.pot2 = 2.0f * x * x; }
+void CathedralReverb::setPot2 (float x) noexcept { x = clampUnit (x); controls.target.pot2 = 2.0f * (x * x); }
 void CathedralReverb::setWet (float x) noexcept { controls.target.wet = clampUnit (x); }
 void CathedralReverb::setDry (float x) noexcept { controls.target.dry = clampUnit (x); }
 void CathedralReverb::setPredelay (float x) noexcept { controls.target.predelay = squaredPredelaySamples (clampUnit (x), sampleRate); }
