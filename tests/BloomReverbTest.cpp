@@ -222,3 +222,20 @@ TEST (BloomRings, ModulatedAllpassImpulseResponse)
         EXPECT_EQ (out[n], 0.0f);
     EXPECT_FLOAT_EQ (out[delay], 1.0f - g * g);
 }
+
+// An offset a float step above the write position puts the read position a
+// hair below 0; adding the ring size then rounds to exactly N on a long ring.
+// The read must land on slot 0 (the sample that many writes ago), never on
+// the slot past the ring's end.
+TEST (BloomRings, OffsetJustPastTheWritePositionWrapsToTheRingStart)
+{
+    auto ring = std::make_unique<BloomDelay<74496>>();
+    for (int n = 1; n <= 5; ++n)
+        ring->write ((float) n);  // writePos 5; slot 0 holds 1, five writes ago
+    ring->buffer[74495] = 100.0f;  // the oldest slot, which a position of N - 1 + f would blend in
+
+    const float justAbove = std::nextafter (5.0f, 6.0f);
+    ASSERT_EQ (5.0f - justAbove + 74496.0f, 74496.0f);  // the rounding this case is about
+    EXPECT_EQ (ring->read (5.0f), 1.0f);
+    EXPECT_EQ (ring->read (justAbove), 1.0f);
+}
