@@ -11,6 +11,11 @@
 // The worst audio block of a script of algorithm switches, next to the steady
 // block, for the whole processor at 48 kHz with 64-sample blocks. Every event
 // block runs after other work has evicted the caches, as in a busy host.
+//
+// The script runs the same blocks in every pass. A busy machine preempts some
+// block of every pass at random, while the code's own costly blocks come back
+// at the same place in each pass: so each block's cost is its least over the
+// passes, and the worst block is the largest of those.
 namespace
 {
 constexpr int blockLength = 64;
@@ -23,8 +28,8 @@ struct ScriptRunner
     juce::MidiBuffer midi;
     juce::Random random { 1 };
     std::vector<char> evictor = std::vector<char> (64u << 20);
-    std::vector<double> steadyMicros;
-    double worstMicros = 0.0;
+    std::vector<double> blockMicros;  // this pass, in block order
+    std::size_t steadyBegin = 0, steadyEnd = 0;
 
     ScriptRunner() { processor.prepareToPlay (rate, blockLength); }
 
@@ -34,7 +39,7 @@ struct ScriptRunner
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
-    double block()
+    void block()
     {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockLength; ++i)
@@ -44,9 +49,7 @@ struct ScriptRunner
         const auto end = std::chrono::steady_clock::now();
         midi.clear();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        const double micros = std::chrono::duration<double, std::micro> (end - start).count();
-        worstMicros = std::max (worstMicros, micros);
-        return micros;
+        blockMicros.push_back (std::chrono::duration<double, std::micro> (end - start).count());
     }
 
     void run (double seconds)
@@ -64,6 +67,8 @@ struct ScriptRunner
     // One pass of the script; both engines start on "Cathedral" (choice 3).
     void script()
     {
+        blockMicros.clear();
+        random.setSeed (1);
         set ("spillover", 1.0f);
         set ("spill_tail_ms", 500.0f);
         set ("a_enable", 1.0f);
@@ -71,8 +76,9 @@ struct ScriptRunner
         set ("a_algo", 3.0f);
         set ("b_algo", 3.0f);
         run (1.5);
-        for (int n = 0; n < 200; ++n)
-            steadyMicros.push_back (block());
+        steadyBegin = blockMicros.size();
+        run (0.3);
+        steadyEnd = blockMicros.size();
 
         evictCaches();
         set ("a_algo", 1.0f);      // spill switch away from Cathedral
@@ -114,20 +120,21 @@ static void BM_WorstBlockOfSwitchScript (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     ScriptRunner runner;
-    std::vector<double> worst;
+    runner.script();  // the first pass leaves both engines where every later pass starts
+    std::vector<double> leastMicros;
     for (auto _ : state)
     {
-        runner.worstMicros = 0.0;
         runner.script();
-        worst.push_back (runner.worstMicros);
+        if (leastMicros.empty())
+            leastMicros = runner.blockMicros;
+        for (std::size_t i = 0; i < leastMicros.size(); ++i)
+            leastMicros[i] = std::min (leastMicros[i], runner.blockMicros[i]);
     }
-    auto& steady = runner.steadyMicros;
+    std::vector<double> steady (leastMicros.begin() + (long) runner.steadyBegin,
+                                leastMicros.begin() + (long) runner.steadyEnd);
     std::nth_element (steady.begin(), steady.begin() + (long) steady.size() / 2, steady.end());
-    // The least of the passes' worst blocks: a busy machine preempts some
-    // block of every pass at random, while the code's own worst block comes
-    // back in each pass.
     const double steadyMedian = steady[steady.size() / 2];
-    const double worstBlock = *std::min_element (worst.begin(), worst.end());
+    const double worstBlock = *std::max_element (leastMicros.begin(), leastMicros.end());
     state.counters["steady_block_us"] = steadyMedian;
     state.counters["worst_block_us"] = worstBlock;
     state.counters["worst_over_steady"] = worstBlock / steadyMedian;
