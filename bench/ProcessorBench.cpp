@@ -23,4 +23,36 @@ static void BM_ProcessBlock (benchmark::State& state)
 }
 BENCHMARK (BM_ProcessBlock);
 
+// The same block with both engines on one algorithm ("algo" choice index given
+// as the argument) and both octave stages on in Dual mode: the dearest setting.
+static void BM_ProcessBlockBothEnginesAndOctaves (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    MarovelAudioProcessor processor;
+    for (const auto* id : { "a_algo", "b_algo" })
+        processor.parameters.getParameter (id)->setValueNotifyingHost (
+            processor.parameters.getParameter (id)->convertTo0to1 ((float) state.range (0)));
+    for (const auto* id : { "a_oct_enable", "b_oct_enable" })
+        processor.parameters.getParameter (id)->setValueNotifyingHost (1.0f);
+    for (const auto* id : { "a_oct_mode", "b_oct_mode" })
+        processor.parameters.getParameter (id)->setValueNotifyingHost (
+            processor.parameters.getParameter (id)->convertTo0to1 (2.0f));
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+    for (int i = 0; i < 400; ++i)  // past the switch away from the default algorithms
+        processor.processBlock (buffer, midi);
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+        processor.processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    state.SetItemsProcessed (state.iterations() * 256);
+}
+BENCHMARK (BM_ProcessBlockBothEnginesAndOctaves)->DenseRange (0, 12);
+
 BENCHMARK_MAIN();
