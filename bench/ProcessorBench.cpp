@@ -2,15 +2,16 @@
 
 #include <benchmark/benchmark.h>
 
-// One audio block of the whole processor at 48 kHz, 256 samples, default parameters.
-static void BM_ProcessBlock (benchmark::State& state)
+namespace
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    MarovelAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 256);
+// Blocks of 256 samples of noise through a prepared processor, one per iteration.
+void processNoiseBlocks (benchmark::State& state, MarovelAudioProcessor& processor)
+{
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
     juce::Random random (1);
+    for (int i = 0; i < 400; ++i)  // past the switch away from the algorithms prepare leaves current
+        processor.processBlock (buffer, midi);
     for (auto _ : state)
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -20,6 +21,16 @@ static void BM_ProcessBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     state.SetItemsProcessed (state.iterations() * 256);
+}
+} // namespace
+
+// One audio block of the whole processor at 48 kHz, 256 samples, default parameters.
+static void BM_ProcessBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    MarovelAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    processNoiseBlocks (state, processor);
 }
 BENCHMARK (BM_ProcessBlock);
 
@@ -38,20 +49,7 @@ static void BM_ProcessBlockBothEnginesAndOctaves (benchmark::State& state)
         processor.parameters.getParameter (id)->setValueNotifyingHost (
             processor.parameters.getParameter (id)->convertTo0to1 (2.0f));
     processor.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    juce::Random random (1);
-    for (int i = 0; i < 400; ++i)  // past the switch away from the default algorithms
-        processor.processBlock (buffer, midi);
-    for (auto _ : state)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    state.SetItemsProcessed (state.iterations() * 256);
+    processNoiseBlocks (state, processor);
 }
 BENCHMARK (BM_ProcessBlockBothEnginesAndOctaves)->DenseRange (0, 12);
 
