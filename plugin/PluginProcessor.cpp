@@ -6,6 +6,7 @@
 #include "presets/Preset.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -49,6 +50,28 @@ MarovelAudioProcessor::MarovelAudioProcessor()
     masterLevelValue = parameters.getRawParameterValue (paramids::masterLevel);
     lookUpMidiTargets();
     userPresetsFolder = locateUserPresetsFolder();
+
+    const auto& specs = engineParameterSpecs();
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        engineParametersA[i] = parameters.getParameter (engineParameterId (paramids::engineAPrefix, specs[i].idSuffix));
+        engineParametersB[i] = parameters.getParameter (engineParameterId (paramids::engineBPrefix, specs[i].idSuffix));
+        jassert (engineParametersA[i] != nullptr && engineParametersB[i] != nullptr);
+    }
+    routingParameter = parameters.getParameter (paramids::routing);
+    spilloverParameter = parameters.getParameter (paramids::spillover);
+    masterLevelParameter = parameters.getParameter (paramids::masterLevel);
+}
+
+juce::RangedAudioParameter* MarovelAudioProcessor::engineParameter (const char* prefix, std::size_t index) const
+{
+    if (index >= numEngineParameters)
+        return nullptr;
+    if (std::strcmp (prefix, paramids::engineAPrefix) == 0)
+        return engineParametersA[index];
+    if (std::strcmp (prefix, paramids::engineBPrefix) == 0)
+        return engineParametersB[index];
+    return nullptr;
 }
 
 MarovelAudioProcessor::~MarovelAudioProcessor() = default;

@@ -44,6 +44,14 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     DualReverbEngine engine;
 
+    // The parameter objects, looked up once at construction, so that a preset
+    // recalled on the audio thread (Program Change) builds no ID strings.
+    // index is the position in engineParameterSpecs(); prefix "a_" or "b_".
+    juce::RangedAudioParameter* engineParameter (const char* prefix, std::size_t index) const;
+    juce::RangedAudioParameter* routingParameter = nullptr;
+    juce::RangedAudioParameter* spilloverParameter = nullptr;
+    juce::RangedAudioParameter* masterLevelParameter = nullptr;
+
 private:
     // The atomics behind the parameters, looked up once here so that the
     // per-block hand-over builds no ID strings and allocates nothing.
@@ -52,6 +60,7 @@ private:
         std::array<std::atomic<float>*, numEngineParameters> values {};  // in engineParameterSpecs() order
     };
     EngineParameterValues engineValuesA, engineValuesB;
+    std::array<juce::RangedAudioParameter*, numEngineParameters> engineParametersA {}, engineParametersB {};
     std::atomic<float>* spilloverValue = nullptr;
     std::atomic<float>* spillFadeInValue = nullptr;
     std::atomic<float>* spillTailMsValue = nullptr;

@@ -20,12 +20,11 @@ float readParameter (const MarovelAudioProcessor& processor, const juce::String&
 // The parameter's own range snaps and clamps the value. NaN (a preset file may
 // hold "nan" as text, which reads as a number) would pass the clamp and reach
 // the engine, so the parameter keeps its value instead.
-void writeParameter (MarovelAudioProcessor& processor, const juce::String& id, float realValue)
+void writeParameter (juce::RangedAudioParameter* parameter, float realValue)
 {
-    if (std::isnan (realValue))
+    if (std::isnan (realValue) || parameter == nullptr)
         return;
-    if (auto* parameter = processor.parameters.getParameter (id))
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (realValue));
 }
 
 float fromSwitch (bool on) { return on ? 1.0f : 0.0f; }
@@ -95,7 +94,7 @@ void PresetEngine::applyToParameters (const PresetEngine& engine, const char* pr
     const auto& specs = engineParameterSpecs();
     const auto values = toEngineValues (engine);
     for (size_t i = 0; i < specs.size(); ++i)
-        writeParameter (processor, engineParameterId (prefix, specs[i].idSuffix), values[i]);
+        writeParameter (processor.engineParameter (prefix, i), values[i]);
 }
 
 Preset Preset::fromParameters (const juce::String& presetName, const MarovelAudioProcessor& processor)
@@ -116,7 +115,7 @@ void Preset::applyToParameters (const Preset& preset, MarovelAudioProcessor& pro
 {
     PresetEngine::applyToParameters (preset.engineA, paramids::engineAPrefix, processor);
     PresetEngine::applyToParameters (preset.engineB, paramids::engineBPrefix, processor);
-    writeParameter (processor, paramids::routing, (float) preset.routing);
-    writeParameter (processor, paramids::spillover, fromSwitch (preset.spillover));
-    writeParameter (processor, paramids::masterLevel, preset.masterLevel);
+    writeParameter (processor.routingParameter, (float) preset.routing);
+    writeParameter (processor.spilloverParameter, fromSwitch (preset.spillover));
+    writeParameter (processor.masterLevelParameter, preset.masterLevel);
 }

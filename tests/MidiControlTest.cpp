@@ -111,6 +111,21 @@ TEST (MidiControl, ControlChangeAllocatesNothing)
     EXPECT_EQ (allocations.count(), 0u);
 }
 
+// A factory preset is recalled on the audio thread through parameters looked
+// up once, so it builds no ID strings.
+TEST (MidiControl, FactoryProgramChangeAllocatesNothing)
+{
+    MarovelAudioProcessor processor;
+    processor.handleMidiMessage (Message::programChange (1, 0));  // first calls may set up JUCE's own listener lists
+
+    ScopedAllocationCount allocations;
+    for (int program = 1; program < 12; ++program)
+        processor.handleMidiMessage (Message::programChange (1, program));
+    EXPECT_EQ (allocations.count(), 0u);
+    EXPECT_FLOAT_EQ (processor.parameters.getParameter ("a_algo")->convertFrom0to1 (
+                         processor.parameters.getParameter ("a_algo")->getValue()), 12.0f);  // the last one recalled
+}
+
 // A presets folder holding user presets in an order unlike their names' order,
 // and files that are not user presets: a dot-file, other extensions, a folder,
 // a pipe and a link to it. Each preset has its own master level and algorithms.
