@@ -163,36 +163,33 @@ void AlgorithmBank::restoreAlgorithm (int slot)
     }
 }
 
+std::size_t AlgorithmBank::copyRestoreBytesOf (int slot, std::size_t budget) noexcept
+{
+    const auto size = algorithmObjectSizes[(std::size_t) slot];
+    auto& done = restoredBytes[(std::size_t) slot];
+    const auto count = std::min (budget, size - done);
+    std::memcpy (static_cast<unsigned char*> (algorithm (slot)) + done,
+                 snapshot.data() + snapshotOffset (slot) + done, count);
+    done += count;
+
+    if (done == size)
+    {
+        pendingRestores &= ~(1u << slot);
+        visitAlgorithm (algorithms, slot, [this] (auto& object) { applyEngineParameters (object, parameters); });
+    }
+    return count;
+}
+
 void AlgorithmBank::copyRestoreBytes (std::size_t budget) noexcept
 {
     for (int slot = 0; slot < algorithmSlotCount && budget > 0; ++slot)
-    {
-        if (! isRestoring (slot))
-            continue;
-
-        const auto size = algorithmObjectSizes[(std::size_t) slot];
-        auto& done = restoredBytes[(std::size_t) slot];
-        const auto count = std::min (budget, size - done);
-        std::memcpy (static_cast<unsigned char*> (algorithm (slot)) + done,
-                     snapshot.data() + snapshotOffset (slot) + done, count);
-        done += count;
-        budget -= count;
-
-        if (done == size)
-        {
-            pendingRestores &= ~(1u << slot);
-            visitAlgorithm (algorithms, slot, [this] (auto& object) { applyEngineParameters (object, parameters); });
-        }
-    }
+        if (isRestoring (slot))
+            budget -= copyRestoreBytesOf (slot, budget);
 }
 
 void AlgorithmBank::finishRestore (int slot) noexcept
 {
-    const auto rest = algorithmObjectSizes[(std::size_t) slot] - restoredBytes[(std::size_t) slot];
-    const auto saved = pendingRestores;
-    pendingRestores &= 1u << slot;  // only this slot takes the copy
-    copyRestoreBytes (rest);
-    pendingRestores |= saved & ~(1u << slot);
+    copyRestoreBytesOf (slot, algorithmObjectSizes[(std::size_t) slot]);
 }
 
 void AlgorithmBank::setTail (float t)

@@ -140,6 +140,8 @@ struct AlgorithmBank
 
 private:
     void copyRestoreBytes (std::size_t budget) noexcept;
+    // Copies up to budget bytes of one pending restore; returns how many.
+    std::size_t copyRestoreBytesOf (int slot, std::size_t budget) noexcept;
     void finishRestore (int slot) noexcept;
     void updateGate (float inL, float inR);
     void addGhost (float& outL, float& outR);
