@@ -473,6 +473,60 @@ TEST_F (CheckerShutdown, CancelsAStalledVersionCheck)
     dispatchPendingMessages();
     EXPECT_EQ (listener.finished, 0);
 }
+
+//==============================================================================
+// A check waiting on a server that never answers, stopped part way: the thread must end by
+// itself, long before the 4000 ms after which it would be ended by force.
+struct SilentServerCase
+{
+    const char* name;
+    const char* scheme;   // "https": the wait is for the server's half of the TLS handshake
+    bool byDestruction;   // true: the checker is destroyed; false: its thread is stopped
+};
+
+void PrintTo (const SilentServerCase& c, std::ostream* os) { *os << c.name; }
+
+const SilentServerCase silentServerCases[] = {
+    { "http_answer_never_comes_stopped", "http", false },
+    { "tls_handshake_never_completes_stopped", "https", false },
+    { "http_answer_never_comes_destroyed", "http", true },
+    { "tls_handshake_never_completes_destroyed", "https", true },
+};
+
+class CheckOnASilentServer : public CheckerShutdown,
+                             public ::testing::WithParamInterface<SilentServerCase> {};
+
+TEST_P (CheckOnASilentServer, EndsByItselfPromptlyWhenQuitting)
+{
+    const auto& c = GetParam();
+    SilentServer silent;
+    ASSERT_TRUE (silent.isRunning());
+    ScopedEnvironmentVariable serverAddress (marovel::updater::updateServerEnvironmentVariable,
+                                             silent.getBaseAddress (c.scheme));
+
+    checker->checkForUpdates (false);
+    ASSERT_TRUE (silent.waitForClient (5000));
+    juce::Thread::sleep (200);
+    ASSERT_TRUE (checker->isThreadRunning());
+
+    // Ended by force, the thread would take the whole 4000 ms time-out first.
+    constexpr double boundMs = 1000.0;
+
+    if (c.byDestruction)
+    {
+        EXPECT_LT (destroyCheckerAndMeasureMs(), boundMs);
+    }
+    else
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE (checker->stopThread (4000)) << "the thread had to be ended by force";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, boundMs);
+        EXPECT_FALSE (checker->isThreadRunning());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, CheckOnASilentServer, ::testing::ValuesIn (silentServerCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 
 namespace

@@ -15,7 +15,6 @@ namespace
 constexpr int checkConnectionTimeoutMs = 8000;
 constexpr int downloadConnectionTimeoutMs = 15000;
 constexpr int maxRedirects = 5;
-constexpr int transferChunkBytes = 65536;
 constexpr int fileWriteBufferBytes = 32768;
 constexpr juce::int64 maxInstallerBytes = juce::int64 (512) * 1024 * 1024;
 constexpr int stopTimeoutMs = 4000;
@@ -34,6 +33,61 @@ bool isRedirect (int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
+
+/** Fetches `address` and follows at most maxRedirects redirects itself rather than leaving
+    that to the network layer, so that every hop is held to isAllowedRedirect(). Gives the last
+    answer: the final one, the redirect that was not followed (its body unread), or status 0
+    when no server answered. */
+HttpGet::Response getFollowingAllowedRedirects (juce::String address, const juce::String& serverBaseAddress,
+                                                int connectTimeoutMs, const juce::StringArray& headerLines,
+                                                HttpGet::Receiver& receiver)
+{
+    for (int redirects = 0;; ++redirects)
+    {
+        auto response = HttpGet::perform (address, connectTimeoutMs, receiver, headerLines);
+
+        if (! isRedirect (response.status))
+            return response;
+
+        const auto location = response.headers["Location"];
+        const auto next = resolveRedirectAddress (address, location);
+
+        if (redirects >= maxRedirects || location.isEmpty() || ! isAllowedRedirect (address, next, serverBaseAddress))
+            return response;
+
+        address = next;
+    }
+}
+
+/** Keeps the body of the version document's answer, at most one byte more than the limit, which
+    tells an oversized document from one of exactly the limit. A redirect's body is not read. */
+class DocumentReceiver final : public HttpGet::Receiver
+{
+public:
+    explicit DocumentReceiver (juce::Thread& threadToUse) : thread (threadToUse) {}
+
+    bool responseStarted (int status) override
+    {
+        body.reset();
+        return status == 200;
+    }
+
+    bool bodyReceived (const char* data, size_t numBytes) override
+    {
+        const auto room = (size_t) maxVersionDocumentBytes + 1 - body.getSize();
+        body.append (data, juce::jmin (room, numBytes));
+        return ! isOverLimit();
+    }
+
+    bool shouldStop() override { return thread.threadShouldExit(); }
+
+    bool isOverLimit() const { return body.getSize() > (size_t) maxVersionDocumentBytes; }
+    juce::String getText() const { return body.toString(); }
+
+private:
+    juce::Thread& thread;
+    juce::MemoryBlock body;
+};
 } // namespace
 
 //==============================================================================
@@ -42,31 +96,6 @@ struct MarovelUpdateChecker::NotificationPass
 {
     int index = 0;
     int end = 0;
-};
-
-/** Registers the request the update thread is waiting on, so that shutdown can cancel it. */
-class MarovelUpdateChecker::ActiveRequest
-{
-public:
-    ActiveRequest (MarovelUpdateChecker& ownerToUse, juce::WebInputStream& request) : owner (ownerToUse)
-    {
-        const juce::ScopedLock sl (owner.requestLock);
-        owner.activeRequest = &request;
-
-        // Shutdown may have begun before the request was registered.
-        if (owner.threadShouldExit())
-            request.cancel();
-    }
-
-    ~ActiveRequest()
-    {
-        const juce::ScopedLock sl (owner.requestLock);
-        owner.activeRequest = nullptr;
-    }
-
-private:
-    MarovelUpdateChecker& owner;
-    JUCE_DECLARE_NON_COPYABLE (ActiveRequest)
 };
 
 //==============================================================================
@@ -92,18 +121,10 @@ MarovelUpdateChecker::MarovelUpdateChecker()
 
 MarovelUpdateChecker::~MarovelUpdateChecker()
 {
-    signalThreadShouldExit();
-    cancelActiveRequest();
+    // Every network wait of a job asks threadShouldExit() at short intervals, so the thread
+    // ends by itself well within the time-out; ending it by force is only the last resort.
     stopThread (stopTimeoutMs);
     masterReference.clear();
-}
-
-void MarovelUpdateChecker::cancelActiveRequest()
-{
-    const juce::ScopedLock sl (requestLock);
-
-    if (activeRequest != nullptr)
-        activeRequest->cancel();
 }
 
 //==============================================================================
@@ -235,43 +256,20 @@ void MarovelUpdateChecker::performCheck()
 
     const auto serverBaseAddress = getUpdateServerBaseAddress();
 
-    juce::WebInputStream request (juce::URL (serverBaseAddress + "/marovel-version.json"), false);
-    request.withCustomRequestCommand ("GET")
-           .withExtraHeaders ("User-Agent: MarovelReverb-Plugin\r\nAccept: application/json\r\n")
-           .withConnectionTimeout (checkConnectionTimeoutMs)
-           .withNumRedirectsToFollow (maxRedirects);
+    DocumentReceiver receiver (*this);
+    const auto response = getFollowingAllowedRedirects (serverBaseAddress + "/marovel-version.json", serverBaseAddress,
+                                                        checkConnectionTimeoutMs,
+                                                        { "User-Agent: MarovelReverb-Plugin", "Accept: application/json" },
+                                                        receiver);
 
-    ActiveRequest active (*this, request);
-    const auto connected = request.connect (nullptr);
-    const auto status = request.getStatusCode();
-
-    if (connected && ! request.isError() && status == 200)
-    {
-        // One byte more than allowed tells an oversized document from one of exactly the limit.
-        juce::MemoryBlock body;
-        juce::HeapBlock<char> chunk (transferChunkBytes);
-
-        while (! request.isExhausted() && body.getSize() <= (size_t) maxVersionDocumentBytes)
-        {
-            const auto wanted = (int) juce::jmin ((size_t) transferChunkBytes,
-                                                  (size_t) maxVersionDocumentBytes + 1 - body.getSize());
-            const auto received = request.read (chunk.get(), wanted);
-
-            if (received <= 0)
-                break;
-
-            body.append (chunk.get(), (size_t) received);
-        }
-
-        if (request.isError() || body.getSize() > (size_t) maxVersionDocumentBytes)
-            info.errorMessage = invalidAnswerText();
-        else
-            readVersionDocument (body.toString(), serverBaseAddress, info);
-    }
+    // A redirect that may not be followed ends here with its own status, like any other
+    // answer that is not the document; nothing of what it points at is read.
+    if (response.status != 200)
+        info.errorMessage = response.status == 0 ? connectionFailedText() : checkHttpFailureText (response.status);
+    else if (response.transferFailed || receiver.isOverLimit() || threadShouldExit())
+        info.errorMessage = invalidAnswerText();
     else
-    {
-        info.errorMessage = status == 0 ? connectionFailedText() : checkHttpFailureText (status);
-    }
+        readVersionDocument (receiver.getText(), serverBaseAddress, info);
 
     reportCheckResult (info);
 }
@@ -394,32 +392,9 @@ void MarovelUpdateChecker::performDownload()
     if (announcedSize > maxInstallerBytes)
         return finish (false, incompleteText());
 
-    // Redirects are followed here rather than by the network layer, so that every address on
-    // the way is held to the same rule as the first one. Only the answer with status 200 opens
-    // the target; a redirect's body is not read.
+    // Only the answer with status 200 opens the target.
     InstallerReceiver receiver (*this, target, announcedSize);
-    HttpGet::Response response;
-
-    for (int redirects = 0;; ++redirects)
-    {
-        response = HttpGet::perform (address, downloadConnectionTimeoutMs, receiver);
-
-        // A transfer that broke off after a good status is judged by the completeness
-        // checks below, like any other short body.
-        if (response.status == 0)
-            return finish (false, downloadHttpFailureText (response.status));
-
-        if (! isRedirect (response.status))
-            break;
-
-        const auto location = response.headers["Location"];
-        const auto next = resolveRedirectAddress (address, location);
-
-        if (redirects >= maxRedirects || location.isEmpty() || ! isAllowedInstallerAddress (next, serverBaseAddress))
-            return finish (false, downloadHttpFailureText (response.status));
-
-        address = next;
-    }
+    const auto response = getFollowingAllowedRedirects (address, serverBaseAddress, downloadConnectionTimeoutMs, {}, receiver);
 
     if (response.status != 200)
         return finish (false, downloadHttpFailureText (response.status));

@@ -47,7 +47,8 @@ public:
     /** A listener removed during a notification pass is not called again in that pass. */
     void removeListener (Listener* listener);
 
-    /** Starts a version check unless a job is running (then nothing happens, nobody is told). */
+    /** Starts a version check unless a job is running (then nothing happens, nobody is told).
+        Stopping the thread (at exit) ends a check in any state within a fraction of a second. */
     void checkForUpdates (bool userInitiated = false);
 
     /** Starts the installer download when the last check found a newer version and an address,
@@ -68,7 +69,6 @@ protected:
 
 private:
     struct NotificationPass;
-    class ActiveRequest;
     class InstallerReceiver;
 
     void performCheck();
@@ -77,17 +77,11 @@ private:
     void reportCheckResult (const UpdateInfo& info);
     void postToListeners (std::function<void (Listener&)> notification);
     void callListeners (const std::function<void (Listener&)>& notification);
-    void cancelActiveRequest();
 
     int job = 0;
     UpdateInfo updateInfo;
     juce::Array<Listener*> listeners;
     juce::CriticalSection lock;
-
-    // Which request the update thread is waiting on, so that shutdown can cancel it instead of
-    // having to end the thread by force in the middle of a network call.
-    juce::CriticalSection requestLock;
-    juce::WebInputStream* activeRequest = nullptr;
 
     juce::Array<NotificationPass*> activePasses;
     std::unique_ptr<InstallerLauncher> launcher;
