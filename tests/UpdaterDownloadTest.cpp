@@ -532,9 +532,11 @@ INSTANTIATE_TEST_SUITE_P (Table, CheckOnASilentServer, ::testing::ValuesIn (sile
 namespace
 {
 //==============================================================================
-// Leaving the program while the application's own checker runs a job: main
-// returns, JUCE shuts down and the checker is destroyed with the other statics
-// of the process. Only a separate process shows whether that ends cleanly.
+// Leaving the program while the application's own checker runs a job: either
+// main returns and JUCE's shutdown deletes the checker before the message
+// manager goes, or the process ends at once through exit(), without JUCE's
+// shutdown, and the checker is deleted with the other statics. Only a separate
+// process shows whether that ends cleanly.
 constexpr const char* exitJobVariable = "MAROVEL_EXIT_DURING_JOB";
 
 class NoLauncher final : public marovel::updater::InstallerLauncher
@@ -556,6 +558,27 @@ TEST (CheckerExit, ChildStartsAJobAndReturnsAtOnce)
     auto& checker = marovel::updater::MarovelUpdateChecker::getInstance();
     checker.setInstallerLauncher (std::make_unique<NoLauncher>());
     checker.checkForUpdates (false);
+
+    if (job == "after-shutdown")
+    {
+        // JUCE's shutdown, as at the end of main, with the check running; then the checker is
+        // asked for again, without JUCE and with JUCE up once more.
+        juce::shutdownJuce_GUI();
+
+        for (const auto withJuce : { false, true })
+        {
+            if (withJuce)
+                juce::initialiseJuce_GUI();
+
+            auto& late = marovel::updater::MarovelUpdateChecker::getInstance();
+            EXPECT_NE (&late, &checker);
+            late.checkForUpdates (false);
+            EXPECT_FALSE (late.isThreadRunning());
+            EXPECT_EQ (late.getUpdateInfo().currentVersion, "1.0.0");
+        }
+
+        return;
+    }
 
     if (job == "download")
     {
@@ -593,9 +616,20 @@ TEST (CheckerExit, IsCleanAtAnyPointOfEitherJob)
     ASSERT_TRUE (temporary.createDirectory());
     const juce::String self = juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName();
 
-    for (const auto* job : { "check", "download" })
+    // The third job is a check that waits on a server which never answers a TLS handshake.
+    SilentServer silent;
+    ASSERT_TRUE (silent.isRunning());
+
+    // The fourth asks for the checker again once JUCE's shutdown has deleted it: no second
+    // checker is made, which that shutdown would never delete.
+    for (const auto* job : { "check", "download", "silent-check", "after-shutdown" })
     {
-        for (const int delayMs : { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 100, 300 })
+        const auto serverAddress = juce::String (job) == "silent-check" ? silent.getBaseAddress ("https")
+                                                                       : server.getBaseAddress();
+        const auto delays = juce::String (job) == "after-shutdown" ? std::vector<int> { 100 }
+                                                                   : std::vector<int> { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 100, 300 };
+
+        for (const int delayMs : delays)
         {
             const auto setting = juce::String (job) + ":" + juce::String (delayMs);
             SCOPED_TRACE (setting);
@@ -604,7 +638,7 @@ TEST (CheckerExit, IsCleanAtAnyPointOfEitherJob)
             for (auto** variable = environ; *variable != nullptr; ++variable)
                 environment.add (*variable);
             environment.add (juce::String (exitJobVariable) + "=" + setting);
-            environment.add (juce::String (marovel::updater::updateServerEnvironmentVariable) + "=" + server.getBaseAddress());
+            environment.add (juce::String (marovel::updater::updateServerEnvironmentVariable) + "=" + serverAddress);
             environment.add ("TMPDIR=" + temporary.getFullPathName());
 
             const juce::StringArray arguments { self, "--gtest_filter=CheckerExit.ChildStartsAJobAndReturnsAtOnce" };

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <mutex>
+
 namespace marovel::updater
 {
 namespace
@@ -171,6 +173,12 @@ curl_slist* makeHeaderList (const juce::StringArray& lines, bool& failed)
     return list;
 }
 } // namespace
+
+void HttpGet::prepareLibrary()
+{
+    static std::once_flag prepared;
+    std::call_once (prepared, [] { curl_global_init (CURL_GLOBAL_DEFAULT); });
+}
 
 HttpGet::Response HttpGet::perform (const juce::String& address, int connectTimeoutMs, Receiver& receiver,
                                     const juce::StringArray& extraHeaderLines)

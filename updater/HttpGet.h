@@ -39,6 +39,12 @@ public:
         bool transferFailed = false;
     };
 
+    /** Sets up libcurl and its TLS library for the whole process, once; later calls do nothing.
+        Whoever stops the threads that use HttpGet at process exit calls this before starting
+        them: the libraries' own exit-time clean-up is then registered first and so runs last,
+        after those threads have ended. */
+    static void prepareLibrary();
+
     /** Fetches an http or https address. `connectTimeoutMs` also bounds how long the transfer
         may stall. `extraHeaderLines` ("Name: value", without line ends) are sent in that order,
         in place of any default of the same name. */

@@ -8,6 +8,8 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
+#include <mutex>
+
 namespace marovel::updater
 {
 namespace
@@ -99,22 +101,103 @@ struct MarovelUpdateChecker::NotificationPass
 };
 
 //==============================================================================
+/** Owns the application's checker. As a DeletedAtShutdown object it is deleted by JUCE's own
+    shutdown, while the message manager and its queue still exist, so the checker's thread is
+    stopped and joined before anything it posts to is gone. */
+class MarovelUpdateChecker::ApplicationInstance final : private juce::DeletedAtShutdown
+{
+public:
+    ApplicationInstance() : checker (new MarovelUpdateChecker (true)) {}
+
+    ~ApplicationInstance() override
+    {
+        retire (this);
+        checker.reset();
+    }
+
+    MarovelUpdateChecker& get() const { return *checker; }
+
+    /** The application's checker, made on first use while JUCE runs; null when JUCE is not
+        running or its shutdown has already deleted the checker. It is made once per process:
+        one made again during or after that shutdown would never be deleted by it, and would
+        run on without the JUCE it needs. */
+    static MarovelUpdateChecker* find()
+    {
+        const std::lock_guard<std::mutex> sl (instanceLock);
+
+        if (current == nullptr)
+        {
+            if (retired || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+                return nullptr;
+
+            current = new ApplicationInstance();
+
+            // Should the process end without JUCE's shutdown, the checker is deleted with the
+            // other statics instead. Made after the instance, so it goes before whatever the
+            // instance's construction made.
+            static ExitGuard exitGuard;
+        }
+
+        return &current->get();
+    }
+
+private:
+    /** Deletes at exit an instance that JUCE's shutdown did not delete. */
+    struct ExitGuard
+    {
+        ~ExitGuard()
+        {
+            ApplicationInstance* left = nullptr;
+
+            {
+                const std::lock_guard<std::mutex> sl (instanceLock);
+                left = current;
+            }
+
+            delete left;
+        }
+    };
+
+    static void retire (ApplicationInstance* instance)
+    {
+        const std::lock_guard<std::mutex> sl (instanceLock);
+
+        if (current == instance)
+        {
+            current = nullptr;
+            retired = true;
+        }
+    }
+
+    static inline std::mutex instanceLock;
+    static inline ApplicationInstance* current = nullptr;
+    static inline bool retired = false;
+
+    std::unique_ptr<MarovelUpdateChecker> checker;
+};
+
 MarovelUpdateChecker& MarovelUpdateChecker::getInstance()
 {
-    // Every juce::Thread looks up a process-wide holder of JUCE's when it
-    // starts, made on first use and destroyed with the other statics. Made
-    // here first, it outlives the checker, whose destructor waits for a job's
-    // thread that may only be starting at exit; made by the first job, it
-    // would be gone by then and the thread would start on freed memory.
+    // Every juce::Thread looks up a process-wide holder of JUCE's when it starts, made on first
+    // use and destroyed with the other statics; libcurl and its TLS library register their own
+    // clean-up at exit when first set up. Set up here first, they outlive a checker that is
+    // only deleted at exit and whose thread may still be starting or on the network then.
     juce::Thread::getCurrentThread();
+    HttpGet::prepareLibrary();
 
-    static MarovelUpdateChecker instance;
-    return instance;
+    if (auto* checker = ApplicationInstance::find())
+        return *checker;
+
+    static MarovelUpdateChecker inert (false);
+    return inert;
 }
 
-MarovelUpdateChecker::MarovelUpdateChecker()
+MarovelUpdateChecker::MarovelUpdateChecker() : MarovelUpdateChecker (true) {}
+
+MarovelUpdateChecker::MarovelUpdateChecker (bool acceptsJobsToUse)
     : juce::Thread ("MarovelUpdateCheckerThread", 0),
-      launcher (createPlatformInstallerLauncher())
+      launcher (createPlatformInstallerLauncher()),
+      acceptsJobs (acceptsJobsToUse)
 {
     updateInfo.currentVersion = getVersionString();
 }
@@ -187,7 +270,7 @@ void MarovelUpdateChecker::checkForUpdates (bool userInitiated)
 {
     juce::ignoreUnused (userInitiated);
 
-    if (isThreadRunning())
+    if (! acceptsJobs || isThreadRunning())
         return;
 
     job = 1;
@@ -207,7 +290,7 @@ void MarovelUpdateChecker::checkForUpdates (bool userInitiated)
 
 void MarovelUpdateChecker::startDownload()
 {
-    if (isThreadRunning() || ! updateInfo.updateAvailable || updateInfo.downloadUrl.isEmpty())
+    if (! acceptsJobs || isThreadRunning() || ! updateInfo.updateAvailable || updateInfo.downloadUrl.isEmpty())
         return;
 
     job = 2;

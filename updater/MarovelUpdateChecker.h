@@ -37,7 +37,11 @@ public:
         virtual void downloadFinished (bool success, const juce::String& message) { juce::ignoreUnused (success, message); }
     };
 
-    /** The single instance, created on first use and destroyed at process exit. */
+    /** The application's checker, made on first use while JUCE runs, once per process. JUCE's
+        shutdown deletes it (its thread stopped and joined) before the message manager goes;
+        should the process end without that shutdown, it is deleted at exit instead. Asked for
+        when JUCE is not running, or after JUCE's shutdown has deleted it, this gives an inert
+        checker that takes listeners but starts no job. */
     static MarovelUpdateChecker& getInstance();
 
     ~MarovelUpdateChecker() override;
@@ -70,6 +74,9 @@ protected:
 private:
     struct NotificationPass;
     class InstallerReceiver;
+    class ApplicationInstance;
+
+    explicit MarovelUpdateChecker (bool acceptsJobs);
 
     void performCheck();
     void performDownload();
@@ -85,6 +92,10 @@ private:
 
     juce::Array<NotificationPass*> activePasses;
     std::unique_ptr<InstallerLauncher> launcher;
+
+    // False only for the inert checker handed out while JUCE is not running, or once its
+    // shutdown has deleted the application's checker.
+    const bool acceptsJobs;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MarovelUpdateChecker)
     JUCE_DECLARE_NON_COPYABLE (MarovelUpdateChecker)
