@@ -217,6 +217,118 @@ TEST_F (VersionCheck, CheckAskedForWhileOneRunsIsDroppedSilently)
     EXPECT_TRUE (listener.lastInfo.updateAvailable);
 }
 
+//==============================================================================
+// Redirects of the version check, through the test server (plain http only; the https cases
+// are in the hop rule's table below).
+struct CheckRedirectCase
+{
+    const char* name;
+    int hops;               // redirects before the document
+    bool lastToOtherServer; // the last hop points at another origin, which has a document of its own
+    bool withLocation;      // false: the first redirect names no address
+    const char* errorMessage;   // empty: the document of the update server is read
+};
+
+void PrintTo (const CheckRedirectCase& c, std::ostream* os) { *os << c.name; }
+
+const CheckRedirectCase checkRedirectCases[] = {
+    { "one_hop_same_origin", 1, false, true, "" },
+    { "five_hops_same_origin", 5, false, true, "" },
+    { "six_hops", 6, false, true, "Erro ao verificar atualizações (HTTP 307)." },
+    { "plain_http_to_another_origin", 1, true, true, "Erro ao verificar atualizações (HTTP 302)." },
+    { "no_location", 1, false, false, "Erro ao verificar atualizações (HTTP 302)." },
+};
+
+class RedirectedChecks : public UpdaterFixture,
+                         public ::testing::WithParamInterface<CheckRedirectCase> {};
+
+TEST_P (RedirectedChecks, FollowOnlyAllowedHopsAndReadNothingBeyondARefusedOne)
+{
+    const auto& c = GetParam();
+    TestHttpServer otherServer (scratch.get());
+    ASSERT_TRUE (otherServer.isRunning());
+
+    // The other origin's document would pick an installer of its own choosing.
+    HttpRoute foreign;
+    foreign.body = "{\"version\":\"9.0\",\"win_url\":\"https://attacker.example/x.exe\"}";
+    otherServer.setRoute ("/doc.json", foreign);
+
+    HttpRoute own;
+    own.body = "{\"version\":\"2.0\",\"win_installer\":\"Own.exe\"}";
+    server.setRoute ("/doc.json", own);
+
+    // "/marovel-version.json" redirects to "/hop1", which redirects to "/hop2" and so on;
+    // alternately 302 with a relative address and 307 with an absolute one.
+    for (int i = 0; i < c.hops; ++i)
+    {
+        HttpRoute redirect;
+        redirect.status = i % 2 == 0 ? 302 : 307;
+        const auto isLast = i == c.hops - 1;
+        const auto nextPath = isLast ? juce::String ("/doc.json") : "/hop" + juce::String (i + 1);
+
+        if (c.withLocation)
+            redirect.headers.set ("Location", isLast && c.lastToOtherServer ? otherServer.getBaseAddress() + nextPath
+                                              : (i % 2 == 0 ? nextPath : base() + nextPath));
+
+        server.setRoute (i == 0 ? juce::String ("/marovel-version.json") : "/hop" + juce::String (i), redirect);
+    }
+
+    const auto info = runCheck();
+    const auto expectedError = juce::String::fromUTF8 (c.errorMessage);
+    EXPECT_EQ (info.errorMessage, expectedError);
+    EXPECT_TRUE (otherServer.getRequests().isEmpty());
+
+    if (expectedError.isEmpty())
+    {
+        EXPECT_EQ (info.latestVersion, "2.0");
+        EXPECT_EQ (info.downloadUrl, base() + "/Own.exe");
+        EXPECT_EQ (server.countRequestsFor ("/doc.json"), 1);
+
+        // Every hop carries the check's own request headers.
+        for (const auto& request : server.getRequests())
+            EXPECT_EQ (request["headers"]["Accept"].toString(), "application/json") << request["path"].toString();
+    }
+    else
+    {
+        EXPECT_FALSE (info.updateAvailable);
+        EXPECT_TRUE (info.downloadUrl.isEmpty());
+        EXPECT_TRUE (info.latestVersion.isEmpty());
+        EXPECT_EQ (server.countRequestsFor ("/doc.json"), 0);
+        EXPECT_LE (server.getRequests().size(), 1 + 5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RedirectedChecks, ::testing::ValuesIn (checkRedirectCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (RedirectRule, NeverLeavesHttpsForHttpAndKeepsHttpOnTheServersOwnOrigin)
+{
+    struct Case { const char* server; const char* from; const char* to; bool allowed; };
+    const Case cases[] = {
+        // https update server
+        { "https://updates.example.org", "https://updates.example.org/marovel-version.json", "https://cdn.example.net/v.json", true },
+        { "https://updates.example.org", "https://updates.example.org/marovel-version.json", "https://updates.example.org/v2.json", true },
+        { "https://updates.example.org", "https://updates.example.org/marovel-version.json", "http://updates.example.org/v.json", false },
+        { "https://updates.example.org", "https://updates.example.org/marovel-version.json", "http://mirror.example.net/v.json", false },
+        { "https://updates.example.org", "https://cdn.example.net/a.exe", "http://cdn.example.net/a.exe", false },
+        // http update server: its own origin stays reachable over http, but not from an https hop
+        { "http://updates.example.org", "http://updates.example.org/a.exe", "http://updates.example.org/b.exe", true },
+        { "http://updates.example.org", "http://updates.example.org/a.exe", "https://cdn.example.net/a.exe", true },
+        { "http://updates.example.org", "https://cdn.example.net/a.exe", "http://updates.example.org/a.exe", false },
+        { "http://updates.example.org", "HTTPS://cdn.example.net/a.exe", "http://updates.example.org/a.exe", false },
+        { "http://updates.example.org", "http://updates.example.org/a.exe", "http://updates.example.org:8080/a.exe", false },
+        { "http://updates.example.org", "http://updates.example.org/a.exe", "http://cdn.example.net/a.exe", false },
+        // never anything but http and https, never credentials in the address
+        { "https://updates.example.org", "https://updates.example.org/a.exe", "ftp://updates.example.org/a.exe", false },
+        { "https://updates.example.org", "https://updates.example.org/a.exe", "file:///etc/passwd", false },
+        { "https://updates.example.org", "https://updates.example.org/a.exe", "https://user@cdn.example.net/a.exe", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (marovel::updater::isAllowedRedirect (c.from, c.to, c.server), c.allowed)
+            << c.from << " -> " << c.to << " for the server " << c.server;
+}
+
 TEST (UpdateServerSetting, EnvironmentOverridesTheBuiltInAddress)
 {
     {

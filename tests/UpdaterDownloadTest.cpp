@@ -473,14 +473,70 @@ TEST_F (CheckerShutdown, CancelsAStalledVersionCheck)
     dispatchPendingMessages();
     EXPECT_EQ (listener.finished, 0);
 }
+
+//==============================================================================
+// A check waiting on a server that never answers, stopped part way: the thread must end by
+// itself, long before the 4000 ms after which it would be ended by force.
+struct SilentServerCase
+{
+    const char* name;
+    const char* scheme;   // "https": the wait is for the server's half of the TLS handshake
+    bool byDestruction;   // true: the checker is destroyed; false: its thread is stopped
+};
+
+void PrintTo (const SilentServerCase& c, std::ostream* os) { *os << c.name; }
+
+const SilentServerCase silentServerCases[] = {
+    { "http_answer_never_comes_stopped", "http", false },
+    { "tls_handshake_never_completes_stopped", "https", false },
+    { "http_answer_never_comes_destroyed", "http", true },
+    { "tls_handshake_never_completes_destroyed", "https", true },
+};
+
+class CheckOnASilentServer : public CheckerShutdown,
+                             public ::testing::WithParamInterface<SilentServerCase> {};
+
+TEST_P (CheckOnASilentServer, EndsByItselfPromptlyWhenQuitting)
+{
+    const auto& c = GetParam();
+    SilentServer silent;
+    ASSERT_TRUE (silent.isRunning());
+    ScopedEnvironmentVariable serverAddress (marovel::updater::updateServerEnvironmentVariable,
+                                             silent.getBaseAddress (c.scheme));
+
+    checker->checkForUpdates (false);
+    ASSERT_TRUE (silent.waitForClient (5000));
+    juce::Thread::sleep (200);
+    ASSERT_TRUE (checker->isThreadRunning());
+
+    // Ended by force, the thread would take the whole 4000 ms time-out first.
+    constexpr double boundMs = 1000.0;
+
+    if (c.byDestruction)
+    {
+        EXPECT_LT (destroyCheckerAndMeasureMs(), boundMs);
+    }
+    else
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_TRUE (checker->stopThread (4000)) << "the thread had to be ended by force";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, boundMs);
+        EXPECT_FALSE (checker->isThreadRunning());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, CheckOnASilentServer, ::testing::ValuesIn (silentServerCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace
 
 namespace
 {
 //==============================================================================
-// Leaving the program while the application's own checker runs a job: main
-// returns, JUCE shuts down and the checker is destroyed with the other statics
-// of the process. Only a separate process shows whether that ends cleanly.
+// Leaving the program while the application's own checker runs a job: either
+// main returns and JUCE's shutdown deletes the checker before the message
+// manager goes, or the process ends at once through exit(), without JUCE's
+// shutdown, and the checker is deleted with the other statics. Only a separate
+// process shows whether that ends cleanly.
 constexpr const char* exitJobVariable = "MAROVEL_EXIT_DURING_JOB";
 
 class NoLauncher final : public marovel::updater::InstallerLauncher
@@ -502,6 +558,27 @@ TEST (CheckerExit, ChildStartsAJobAndReturnsAtOnce)
     auto& checker = marovel::updater::MarovelUpdateChecker::getInstance();
     checker.setInstallerLauncher (std::make_unique<NoLauncher>());
     checker.checkForUpdates (false);
+
+    if (job == "after-shutdown")
+    {
+        // JUCE's shutdown, as at the end of main, with the check running; then the checker is
+        // asked for again, without JUCE and with JUCE up once more.
+        juce::shutdownJuce_GUI();
+
+        for (const auto withJuce : { false, true })
+        {
+            if (withJuce)
+                juce::initialiseJuce_GUI();
+
+            auto& late = marovel::updater::MarovelUpdateChecker::getInstance();
+            EXPECT_NE (&late, &checker);
+            late.checkForUpdates (false);
+            EXPECT_FALSE (late.isThreadRunning());
+            EXPECT_EQ (late.getUpdateInfo().currentVersion, "1.0.0");
+        }
+
+        return;
+    }
 
     if (job == "download")
     {
@@ -539,9 +616,20 @@ TEST (CheckerExit, IsCleanAtAnyPointOfEitherJob)
     ASSERT_TRUE (temporary.createDirectory());
     const juce::String self = juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName();
 
-    for (const auto* job : { "check", "download" })
+    // The third job is a check that waits on a server which never answers a TLS handshake.
+    SilentServer silent;
+    ASSERT_TRUE (silent.isRunning());
+
+    // The fourth asks for the checker again once JUCE's shutdown has deleted it: no second
+    // checker is made, which that shutdown would never delete.
+    for (const auto* job : { "check", "download", "silent-check", "after-shutdown" })
     {
-        for (const int delayMs : { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 100, 300 })
+        const auto serverAddress = juce::String (job) == "silent-check" ? silent.getBaseAddress ("https")
+                                                                       : server.getBaseAddress();
+        const auto delays = juce::String (job) == "after-shutdown" ? std::vector<int> { 100 }
+                                                                   : std::vector<int> { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 100, 300 };
+
+        for (const int delayMs : delays)
         {
             const auto setting = juce::String (job) + ":" + juce::String (delayMs);
             SCOPED_TRACE (setting);
@@ -550,7 +638,7 @@ TEST (CheckerExit, IsCleanAtAnyPointOfEitherJob)
             for (auto** variable = environ; *variable != nullptr; ++variable)
                 environment.add (*variable);
             environment.add (juce::String (exitJobVariable) + "=" + setting);
-            environment.add (juce::String (marovel::updater::updateServerEnvironmentVariable) + "=" + server.getBaseAddress());
+            environment.add (juce::String (marovel::updater::updateServerEnvironmentVariable) + "=" + serverAddress);
             environment.add ("TMPDIR=" + temporary.getFullPathName());
 
             const juce::StringArray arguments { self, "--gtest_filter=CheckerExit.ChildStartsAJobAndReturnsAtOnce" };

@@ -2,12 +2,19 @@
 
 #include <curl/curl.h>
 
+#include <mutex>
+
 namespace marovel::updater
 {
 namespace
 {
 constexpr long transferBufferBytes = 65536;
 constexpr long slowestBytesPerSecond = 100;
+
+// The longest wait inside libcurl before the receiver is asked again whether to stop. curl's
+// own progress callback can go a whole second without a call while a connection, a TLS
+// handshake or an answer hangs; quitting should not wait that long.
+constexpr int stopPollIntervalMs = 50;
 
 struct Transfer
 {
@@ -80,15 +87,115 @@ int onProgress (void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     transfer.stoppedByReceiver = true;
     return 1;
 }
+
+/** What curl_easy_perform does, but on a multi handle of its own, so that the receiver is
+    asked whether to stop between short waits whatever state the transfer is in. */
+CURLcode performStoppable (CURL* curl, Transfer& transfer)
+{
+    auto* multi = curl_multi_init();
+
+    if (multi == nullptr)
+        return CURLE_OUT_OF_MEMORY;
+
+    if (curl_multi_add_handle (multi, curl) != CURLM_OK)
+    {
+        curl_multi_cleanup (multi);
+        return CURLE_FAILED_INIT;
+    }
+
+    auto result = CURLE_OK;
+
+    for (bool done = false; ! done;)
+    {
+        if (transfer.receiver.shouldStop())
+        {
+            transfer.stoppedByReceiver = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+
+        int running = 0;
+
+        if (curl_multi_perform (multi, &running) != CURLM_OK)
+        {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+
+        int waiting = 0;
+
+        while (auto* message = curl_multi_info_read (multi, &waiting))
+        {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+            {
+                result = message->data.result;
+                done = true;
+            }
+        }
+
+        if (! done && running == 0)
+        {
+            // Ended without saying how; nothing more will come.
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+
+        if (! done && curl_multi_poll (multi, nullptr, 0, stopPollIntervalMs, nullptr) != CURLM_OK)
+        {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+
+    curl_multi_remove_handle (multi, curl);
+    curl_multi_cleanup (multi);
+    return result;
+}
+
+/** A curl list of the header lines, or null when there are none or it could not be made. */
+curl_slist* makeHeaderList (const juce::StringArray& lines, bool& failed)
+{
+    curl_slist* list = nullptr;
+
+    for (const auto& line : lines)
+    {
+        auto* longer = curl_slist_append (list, line.toRawUTF8());
+
+        if (longer == nullptr)
+        {
+            failed = true;
+            break;
+        }
+
+        list = longer;
+    }
+
+    return list;
+}
 } // namespace
 
-HttpGet::Response HttpGet::perform (const juce::String& address, int connectTimeoutMs, Receiver& receiver)
+void HttpGet::prepareLibrary()
+{
+    static std::once_flag prepared;
+    std::call_once (prepared, [] { curl_global_init (CURL_GLOBAL_DEFAULT); });
+}
+
+HttpGet::Response HttpGet::perform (const juce::String& address, int connectTimeoutMs, Receiver& receiver,
+                                    const juce::StringArray& extraHeaderLines)
 {
     Transfer transfer { receiver, {}, 0, {}, false };
+
+    // Asked to stop before it began: no connection is opened at all.
+    if (receiver.shouldStop())
+        return transfer.response;
+
     auto* curl = curl_easy_init();
 
     if (curl == nullptr)
         return transfer.response;
+
+    bool headerListFailed = false;
+    auto* headerList = makeHeaderList (extraHeaderLines, headerListFailed);
 
     const auto stallSeconds = (long) (connectTimeoutMs + 999) / 1000;
 
@@ -107,11 +214,13 @@ HttpGet::Response HttpGet::perform (const juce::String& address, int connectTime
         && curl_easy_setopt (curl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_XFERINFOFUNCTION, onProgress) == CURLE_OK
-        && curl_easy_setopt (curl, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
+        && curl_easy_setopt (curl, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK
+        && ! headerListFailed
+        && (headerList == nullptr || curl_easy_setopt (curl, CURLOPT_HTTPHEADER, headerList) == CURLE_OK);
 
     if (configured)
     {
-        const auto result = curl_easy_perform (curl);
+        const auto result = performStoppable (curl, transfer);
 
         curl_off_t length = -1;
         if (curl_easy_getinfo (curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
@@ -122,6 +231,7 @@ HttpGet::Response HttpGet::perform (const juce::String& address, int connectTime
     }
 
     curl_easy_cleanup (curl);
+    curl_slist_free_all (headerList);
     return transfer.response;
 }
 } // namespace marovel::updater

@@ -22,8 +22,8 @@ public:
         virtual bool responseStarted (int status) = 0;
         /** A piece of the body, at most 65536 bytes. False ends the transfer. */
         virtual bool bodyReceived (const char* data, size_t numBytes) = 0;
-        /** Asked while the transfer runs, at least about once a second even when nothing
-            arrives. True ends the transfer. */
+        /** Asked while the transfer runs, at least every 50 ms or so even while nothing
+            arrives (a connection or TLS handshake that hangs included). True ends the transfer. */
         virtual bool shouldStop() = 0;
     };
 
@@ -39,8 +39,16 @@ public:
         bool transferFailed = false;
     };
 
+    /** Sets up libcurl and its TLS library for the whole process, once; later calls do nothing.
+        Whoever stops the threads that use HttpGet at process exit calls this before starting
+        them: the libraries' own exit-time clean-up is then registered first and so runs last,
+        after those threads have ended. */
+    static void prepareLibrary();
+
     /** Fetches an http or https address. `connectTimeoutMs` also bounds how long the transfer
-        may stall. */
-    static Response perform (const juce::String& address, int connectTimeoutMs, Receiver& receiver);
+        may stall. `extraHeaderLines` ("Name: value", without line ends) are sent in that order,
+        in place of any default of the same name. */
+    static Response perform (const juce::String& address, int connectTimeoutMs, Receiver& receiver,
+                             const juce::StringArray& extraHeaderLines = {});
 };
 } // namespace marovel::updater

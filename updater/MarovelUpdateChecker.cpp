@@ -8,6 +8,8 @@
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
 
+#include <mutex>
+
 namespace marovel::updater
 {
 namespace
@@ -15,7 +17,6 @@ namespace
 constexpr int checkConnectionTimeoutMs = 8000;
 constexpr int downloadConnectionTimeoutMs = 15000;
 constexpr int maxRedirects = 5;
-constexpr int transferChunkBytes = 65536;
 constexpr int fileWriteBufferBytes = 32768;
 constexpr juce::int64 maxInstallerBytes = juce::int64 (512) * 1024 * 1024;
 constexpr int stopTimeoutMs = 4000;
@@ -34,6 +35,61 @@ bool isRedirect (int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
+
+/** Fetches `address` and follows at most maxRedirects redirects itself rather than leaving
+    that to the network layer, so that every hop is held to isAllowedRedirect(). Gives the last
+    answer: the final one, the redirect that was not followed (its body unread), or status 0
+    when no server answered. */
+HttpGet::Response getFollowingAllowedRedirects (juce::String address, const juce::String& serverBaseAddress,
+                                                int connectTimeoutMs, const juce::StringArray& headerLines,
+                                                HttpGet::Receiver& receiver)
+{
+    for (int redirects = 0;; ++redirects)
+    {
+        auto response = HttpGet::perform (address, connectTimeoutMs, receiver, headerLines);
+
+        if (! isRedirect (response.status))
+            return response;
+
+        const auto location = response.headers["Location"];
+        const auto next = resolveRedirectAddress (address, location);
+
+        if (redirects >= maxRedirects || location.isEmpty() || ! isAllowedRedirect (address, next, serverBaseAddress))
+            return response;
+
+        address = next;
+    }
+}
+
+/** Keeps the body of the version document's answer, at most one byte more than the limit, which
+    tells an oversized document from one of exactly the limit. A redirect's body is not read. */
+class DocumentReceiver final : public HttpGet::Receiver
+{
+public:
+    explicit DocumentReceiver (juce::Thread& threadToUse) : thread (threadToUse) {}
+
+    bool responseStarted (int status) override
+    {
+        body.reset();
+        return status == 200;
+    }
+
+    bool bodyReceived (const char* data, size_t numBytes) override
+    {
+        const auto room = (size_t) maxVersionDocumentBytes + 1 - body.getSize();
+        body.append (data, juce::jmin (room, numBytes));
+        return ! isOverLimit();
+    }
+
+    bool shouldStop() override { return thread.threadShouldExit(); }
+
+    bool isOverLimit() const { return body.getSize() > (size_t) maxVersionDocumentBytes; }
+    juce::String getText() const { return body.toString(); }
+
+private:
+    juce::Thread& thread;
+    juce::MemoryBlock body;
+};
 } // namespace
 
 //==============================================================================
@@ -44,66 +100,114 @@ struct MarovelUpdateChecker::NotificationPass
     int end = 0;
 };
 
-/** Registers the request the update thread is waiting on, so that shutdown can cancel it. */
-class MarovelUpdateChecker::ActiveRequest
+//==============================================================================
+/** Owns the application's checker. As a DeletedAtShutdown object it is deleted by JUCE's own
+    shutdown, while the message manager and its queue still exist, so the checker's thread is
+    stopped and joined before anything it posts to is gone. */
+class MarovelUpdateChecker::ApplicationInstance final : private juce::DeletedAtShutdown
 {
 public:
-    ActiveRequest (MarovelUpdateChecker& ownerToUse, juce::WebInputStream& request) : owner (ownerToUse)
-    {
-        const juce::ScopedLock sl (owner.requestLock);
-        owner.activeRequest = &request;
+    ApplicationInstance() : checker (new MarovelUpdateChecker (true)) {}
 
-        // Shutdown may have begun before the request was registered.
-        if (owner.threadShouldExit())
-            request.cancel();
+    ~ApplicationInstance() override
+    {
+        retire (this);
+        checker.reset();
     }
 
-    ~ActiveRequest()
+    MarovelUpdateChecker& get() const { return *checker; }
+
+    /** The application's checker, made on first use while JUCE runs; null when JUCE is not
+        running or its shutdown has already deleted the checker. It is made once per process:
+        one made again during or after that shutdown would never be deleted by it, and would
+        run on without the JUCE it needs. */
+    static MarovelUpdateChecker* find()
     {
-        const juce::ScopedLock sl (owner.requestLock);
-        owner.activeRequest = nullptr;
+        const std::lock_guard<std::mutex> sl (instanceLock);
+
+        if (current == nullptr)
+        {
+            if (retired || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+                return nullptr;
+
+            current = new ApplicationInstance();
+
+            // Should the process end without JUCE's shutdown, the checker is deleted with the
+            // other statics instead. Made after the instance, so it goes before whatever the
+            // instance's construction made.
+            static ExitGuard exitGuard;
+        }
+
+        return &current->get();
     }
 
 private:
-    MarovelUpdateChecker& owner;
-    JUCE_DECLARE_NON_COPYABLE (ActiveRequest)
+    /** Deletes at exit an instance that JUCE's shutdown did not delete. */
+    struct ExitGuard
+    {
+        ~ExitGuard()
+        {
+            ApplicationInstance* left = nullptr;
+
+            {
+                const std::lock_guard<std::mutex> sl (instanceLock);
+                left = current;
+            }
+
+            delete left;
+        }
+    };
+
+    static void retire (ApplicationInstance* instance)
+    {
+        const std::lock_guard<std::mutex> sl (instanceLock);
+
+        if (current == instance)
+        {
+            current = nullptr;
+            retired = true;
+        }
+    }
+
+    static inline std::mutex instanceLock;
+    static inline ApplicationInstance* current = nullptr;
+    static inline bool retired = false;
+
+    std::unique_ptr<MarovelUpdateChecker> checker;
 };
 
-//==============================================================================
 MarovelUpdateChecker& MarovelUpdateChecker::getInstance()
 {
-    // Every juce::Thread looks up a process-wide holder of JUCE's when it
-    // starts, made on first use and destroyed with the other statics. Made
-    // here first, it outlives the checker, whose destructor waits for a job's
-    // thread that may only be starting at exit; made by the first job, it
-    // would be gone by then and the thread would start on freed memory.
+    // Every juce::Thread looks up a process-wide holder of JUCE's when it starts, made on first
+    // use and destroyed with the other statics; libcurl and its TLS library register their own
+    // clean-up at exit when first set up. Set up here first, they outlive a checker that is
+    // only deleted at exit and whose thread may still be starting or on the network then.
     juce::Thread::getCurrentThread();
+    HttpGet::prepareLibrary();
 
-    static MarovelUpdateChecker instance;
-    return instance;
+    if (auto* checker = ApplicationInstance::find())
+        return *checker;
+
+    static MarovelUpdateChecker inert (false);
+    return inert;
 }
 
-MarovelUpdateChecker::MarovelUpdateChecker()
+MarovelUpdateChecker::MarovelUpdateChecker() : MarovelUpdateChecker (true) {}
+
+MarovelUpdateChecker::MarovelUpdateChecker (bool acceptsJobsToUse)
     : juce::Thread ("MarovelUpdateCheckerThread", 0),
-      launcher (createPlatformInstallerLauncher())
+      launcher (createPlatformInstallerLauncher()),
+      acceptsJobs (acceptsJobsToUse)
 {
     updateInfo.currentVersion = getVersionString();
 }
 
 MarovelUpdateChecker::~MarovelUpdateChecker()
 {
-    signalThreadShouldExit();
-    cancelActiveRequest();
+    // Every network wait of a job asks threadShouldExit() at short intervals, so the thread
+    // ends by itself well within the time-out; ending it by force is only the last resort.
     stopThread (stopTimeoutMs);
     masterReference.clear();
-}
-
-void MarovelUpdateChecker::cancelActiveRequest()
-{
-    const juce::ScopedLock sl (requestLock);
-
-    if (activeRequest != nullptr)
-        activeRequest->cancel();
 }
 
 //==============================================================================
@@ -166,7 +270,7 @@ void MarovelUpdateChecker::checkForUpdates (bool userInitiated)
 {
     juce::ignoreUnused (userInitiated);
 
-    if (isThreadRunning())
+    if (! acceptsJobs || isThreadRunning())
         return;
 
     job = 1;
@@ -186,7 +290,7 @@ void MarovelUpdateChecker::checkForUpdates (bool userInitiated)
 
 void MarovelUpdateChecker::startDownload()
 {
-    if (isThreadRunning() || ! updateInfo.updateAvailable || updateInfo.downloadUrl.isEmpty())
+    if (! acceptsJobs || isThreadRunning() || ! updateInfo.updateAvailable || updateInfo.downloadUrl.isEmpty())
         return;
 
     job = 2;
@@ -235,43 +339,20 @@ void MarovelUpdateChecker::performCheck()
 
     const auto serverBaseAddress = getUpdateServerBaseAddress();
 
-    juce::WebInputStream request (juce::URL (serverBaseAddress + "/marovel-version.json"), false);
-    request.withCustomRequestCommand ("GET")
-           .withExtraHeaders ("User-Agent: MarovelReverb-Plugin\r\nAccept: application/json\r\n")
-           .withConnectionTimeout (checkConnectionTimeoutMs)
-           .withNumRedirectsToFollow (maxRedirects);
+    DocumentReceiver receiver (*this);
+    const auto response = getFollowingAllowedRedirects (serverBaseAddress + "/marovel-version.json", serverBaseAddress,
+                                                        checkConnectionTimeoutMs,
+                                                        { "User-Agent: MarovelReverb-Plugin", "Accept: application/json" },
+                                                        receiver);
 
-    ActiveRequest active (*this, request);
-    const auto connected = request.connect (nullptr);
-    const auto status = request.getStatusCode();
-
-    if (connected && ! request.isError() && status == 200)
-    {
-        // One byte more than allowed tells an oversized document from one of exactly the limit.
-        juce::MemoryBlock body;
-        juce::HeapBlock<char> chunk (transferChunkBytes);
-
-        while (! request.isExhausted() && body.getSize() <= (size_t) maxVersionDocumentBytes)
-        {
-            const auto wanted = (int) juce::jmin ((size_t) transferChunkBytes,
-                                                  (size_t) maxVersionDocumentBytes + 1 - body.getSize());
-            const auto received = request.read (chunk.get(), wanted);
-
-            if (received <= 0)
-                break;
-
-            body.append (chunk.get(), (size_t) received);
-        }
-
-        if (request.isError() || body.getSize() > (size_t) maxVersionDocumentBytes)
-            info.errorMessage = invalidAnswerText();
-        else
-            readVersionDocument (body.toString(), serverBaseAddress, info);
-    }
+    // A redirect that may not be followed ends here with its own status, like any other
+    // answer that is not the document; nothing of what it points at is read.
+    if (response.status != 200)
+        info.errorMessage = response.status == 0 ? connectionFailedText() : checkHttpFailureText (response.status);
+    else if (response.transferFailed || receiver.isOverLimit() || threadShouldExit())
+        info.errorMessage = invalidAnswerText();
     else
-    {
-        info.errorMessage = status == 0 ? connectionFailedText() : checkHttpFailureText (status);
-    }
+        readVersionDocument (receiver.getText(), serverBaseAddress, info);
 
     reportCheckResult (info);
 }
@@ -394,32 +475,9 @@ void MarovelUpdateChecker::performDownload()
     if (announcedSize > maxInstallerBytes)
         return finish (false, incompleteText());
 
-    // Redirects are followed here rather than by the network layer, so that every address on
-    // the way is held to the same rule as the first one. Only the answer with status 200 opens
-    // the target; a redirect's body is not read.
+    // Only the answer with status 200 opens the target.
     InstallerReceiver receiver (*this, target, announcedSize);
-    HttpGet::Response response;
-
-    for (int redirects = 0;; ++redirects)
-    {
-        response = HttpGet::perform (address, downloadConnectionTimeoutMs, receiver);
-
-        // A transfer that broke off after a good status is judged by the completeness
-        // checks below, like any other short body.
-        if (response.status == 0)
-            return finish (false, downloadHttpFailureText (response.status));
-
-        if (! isRedirect (response.status))
-            break;
-
-        const auto location = response.headers["Location"];
-        const auto next = resolveRedirectAddress (address, location);
-
-        if (redirects >= maxRedirects || location.isEmpty() || ! isAllowedInstallerAddress (next, serverBaseAddress))
-            return finish (false, downloadHttpFailureText (response.status));
-
-        address = next;
-    }
+    const auto response = getFollowingAllowedRedirects (address, serverBaseAddress, downloadConnectionTimeoutMs, {}, receiver);
 
     if (response.status != 200)
         return finish (false, downloadHttpFailureText (response.status));

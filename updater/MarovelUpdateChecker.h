@@ -37,7 +37,11 @@ public:
         virtual void downloadFinished (bool success, const juce::String& message) { juce::ignoreUnused (success, message); }
     };
 
-    /** The single instance, created on first use and destroyed at process exit. */
+    /** The application's checker, made on first use while JUCE runs, once per process. JUCE's
+        shutdown deletes it (its thread stopped and joined) before the message manager goes;
+        should the process end without that shutdown, it is deleted at exit instead. Asked for
+        when JUCE is not running, or after JUCE's shutdown has deleted it, this gives an inert
+        checker that takes listeners but starts no job. */
     static MarovelUpdateChecker& getInstance();
 
     ~MarovelUpdateChecker() override;
@@ -47,7 +51,8 @@ public:
     /** A listener removed during a notification pass is not called again in that pass. */
     void removeListener (Listener* listener);
 
-    /** Starts a version check unless a job is running (then nothing happens, nobody is told). */
+    /** Starts a version check unless a job is running (then nothing happens, nobody is told).
+        Stopping the thread (at exit) ends a check in any state within a fraction of a second. */
     void checkForUpdates (bool userInitiated = false);
 
     /** Starts the installer download when the last check found a newer version and an address,
@@ -68,8 +73,10 @@ protected:
 
 private:
     struct NotificationPass;
-    class ActiveRequest;
     class InstallerReceiver;
+    class ApplicationInstance;
+
+    explicit MarovelUpdateChecker (bool acceptsJobs);
 
     void performCheck();
     void performDownload();
@@ -77,20 +84,18 @@ private:
     void reportCheckResult (const UpdateInfo& info);
     void postToListeners (std::function<void (Listener&)> notification);
     void callListeners (const std::function<void (Listener&)>& notification);
-    void cancelActiveRequest();
 
     int job = 0;
     UpdateInfo updateInfo;
     juce::Array<Listener*> listeners;
     juce::CriticalSection lock;
 
-    // Which request the update thread is waiting on, so that shutdown can cancel it instead of
-    // having to end the thread by force in the middle of a network call.
-    juce::CriticalSection requestLock;
-    juce::WebInputStream* activeRequest = nullptr;
-
     juce::Array<NotificationPass*> activePasses;
     std::unique_ptr<InstallerLauncher> launcher;
+
+    // False only for the inert checker handed out while JUCE is not running, or once its
+    // shutdown has deleted the application's checker.
+    const bool acceptsJobs;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MarovelUpdateChecker)
     JUCE_DECLARE_NON_COPYABLE (MarovelUpdateChecker)

@@ -137,6 +137,17 @@ bool isAllowedInstallerAddress (const juce::String& address, const juce::String&
         && target.port == server.port;
 }
 
+bool isAllowedRedirect (const juce::String& fromAddress, const juce::String& toAddress, const juce::String& serverBaseAddress)
+{
+    const auto from = originOf (fromAddress);
+
+    // What an encrypted answer points at must itself come encrypted; otherwise anyone on the
+    // plain-http path could answer in the update server's name.
+    return from.valid
+        && isAllowedInstallerAddress (toAddress, serverBaseAddress)
+        && (from.scheme != "https" || originOf (toAddress).scheme == "https");
+}
+
 juce::String resolveRedirectAddress (const juce::String& currentAddress, const juce::String& location)
 {
     const auto target = location.trim();

@@ -15,6 +15,11 @@ juce::String getUpdateServerBaseAddress();
     (same scheme, host and port). Nothing else is ever downloaded or followed. */
 bool isAllowedInstallerAddress (const juce::String& address, const juce::String& serverBaseAddress);
 
+/** The rule for every redirect hop, of the version check and of the installer download alike:
+    the next address must be one that isAllowedInstallerAddress() accepts, and a hop never
+    leads from https to plain http, not even to the update server's own http origin. */
+bool isAllowedRedirect (const juce::String& fromAddress, const juce::String& toAddress, const juce::String& serverBaseAddress);
+
 /** The absolute address that a redirect's Location header names, relative to `currentAddress`. */
 juce::String resolveRedirectAddress (const juce::String& currentAddress, const juce::String& location);
 } // namespace marovel::updater

@@ -162,4 +162,32 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (TestHttpServer)
 };
+/**
+    A server that takes connections and never says a word. Nobody accepts on the listening
+    socket, but the system completes each client's TCP handshake all the same, so the client
+    is connected and then waits for ever: for an HTTP answer, or for the server's half of a TLS
+    handshake when it asked for https.
+*/
+class SilentServer
+{
+public:
+    SilentServer() : listening (socket.createListener (0, "127.0.0.1")) {}
+
+    bool isRunning() const { return listening && socket.getBoundPort() > 0; }
+
+    /** "<scheme>://127.0.0.1:<port>" */
+    juce::String getBaseAddress (const juce::String& scheme) const
+    {
+        return scheme + "://127.0.0.1:" + juce::String (socket.getBoundPort());
+    }
+
+    /** True once a client has connected, false if none did within `timeoutMs`. */
+    bool waitForClient (int timeoutMs) { return socket.waitUntilReady (true, timeoutMs) == 1; }
+
+private:
+    juce::StreamingSocket socket;
+    const bool listening;
+
+    JUCE_DECLARE_NON_COPYABLE (SilentServer)
+};
 } // namespace marovel::testing

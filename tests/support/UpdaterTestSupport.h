@@ -137,6 +137,11 @@ class TestChecker final : public updater::MarovelUpdateChecker
 {
 public:
     TestChecker() = default;
+
+    // The base class's destructor stops the thread the same way, but only after this part of
+    // the object is gone: its type would change while the thread that started by calling
+    // run() on it still runs, which ThreadSanitizer rightly reports as a race on the vptr.
+    ~TestChecker() override { stopThread (4000); }
 };
 
 /** A fresh checker pointed at a fresh server; downloads go to a private folder under the
