@@ -3,6 +3,7 @@
 #include "common/TextNesting.h"
 #include "editor/MarovelEditor.h"
 #include "plugin/ParameterLayout.h"
+#include "plugin/QuitOnSignal.h"
 #include "presets/Preset.h"
 
 #include <cmath>
@@ -61,6 +62,11 @@ MarovelAudioProcessor::MarovelAudioProcessor()
     routingParameter = parameters.getParameter (paramids::routing);
     spilloverParameter = parameters.getParameter (paramids::spillover);
     masterLevelParameter = parameters.getParameter (paramids::masterLevel);
+
+    // Run from a terminal, the standalone app keeps its state on Ctrl-C and
+    // SIGTERM as it does when its window is closed. Never inside another host.
+    if (wrapperType == wrapperType_Standalone && juce::JUCEApplicationBase::isStandaloneApp())
+        marovel::quitOnTerminationSignals();
 }
 
 juce::RangedAudioParameter* MarovelAudioProcessor::engineParameter (const char* prefix, std::size_t index) const

@@ -3,7 +3,8 @@
 # server at 48 kHz under its own Xvfb display and its own HOME, shows its own
 # editor (not blank, both engine panels in their places; the screenshot stays
 # in the output folder), connects its JACK ports, and quits cleanly on SIGINT
-# with its settings file written. Every process is started and ended by PID.
+# with its plug-in state saved. A second run ends with SIGTERM, sent twice, and
+# must save the state as well. Every process is started and ended by PID.
 # Usage: app-end-to-end-test.sh <path to app> <output folder>
 set -uo pipefail
 app="$1"
@@ -30,7 +31,16 @@ cleanup() {
     done
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; for f in "$out"/*.log; do echo "--- $f"; tail -20 "$f"; done; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    # The app's logs get more lines: a sanitizer report is long.
+    local f lines
+    for f in "$out"/*.log; do
+        case "${f##*/}" in app*.log) lines=80 ;; *) lines=20 ;; esac
+        echo "--- $f"; tail -n "$lines" "$f"
+    done
+    exit 1
+}
 wait_for() {  # wait_for <seconds> <command...>
     local limit=$(( $1 * 10 )); shift
     for _ in $(seq 1 "$limit"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
@@ -51,14 +61,85 @@ pids+=($!)
 export DISPLAY="$display"
 wait_for 10 xdpyinfo || fail "Xvfb did not start"
 
-"$app" > "$out/app.log" 2>&1 &
-app_pid=$!
-pids+=("$app_pid")
+settings="$HOME/.config/Marovel Reverb.settings"
+# The host keeps the plug-in state under "filterState" in its settings file,
+# in JUCE's own base-64 text ("<byte count>.<6-bit groups, least significant
+# first>") of the processor's binary XML (magic, text length, text).
+# seed_state <master level>: a saved state that sets only the master level.
+# The app restores it at start; a state the app saves has every parameter.
+seed_state() {
+    python3 - "$settings" "$1" <<'PY'
+import os, struct, sys
+import xml.etree.ElementTree as ET
+path, level = sys.argv[1], sys.argv[2]
+text = ('<?xml version="1.0" encoding="UTF-8"?>\n<Parameters><PARAM id="master_level" value="%s"/></Parameters>' % level).encode() + b"\0"
+data = struct.pack("<II", 0x21324356, len(text) - 1) + text
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = int.from_bytes(data, "little")
+encoded = "%d.%s" % (len(data), "".join(table[(bits >> (6 * i)) & 63] for i in range((len(data) * 8 + 5) // 6)))
+root = ET.parse(path).getroot() if os.path.exists(path) else ET.Element("PROPERTIES")
+for old in [v for v in root.findall("VALUE") if v.get("name") == "filterState"]:
+    root.remove(old)
+ET.SubElement(root, "VALUE", name="filterState", val=encoded)
+os.makedirs(os.path.dirname(path), exist_ok=True)
+ET.ElementTree(root).write(path, encoding="UTF-8", xml_declaration=True)
+PY
+}
+# check_state <master level>: prints what is wrong with the saved state, if anything.
+check_state() {
+    python3 - "$settings" "$1" <<'PY'
+import struct, sys
+import xml.etree.ElementTree as ET
+path, level = sys.argv[1], float(sys.argv[2])
+try:
+    root = ET.parse(path).getroot()
+except (OSError, ET.ParseError) as e:
+    sys.exit("the settings file cannot be read: %s" % e)
+if root.tag != "PROPERTIES":
+    sys.exit("the settings file is not the host's property file")
+saved = [v.get("val", "") for v in root.findall("VALUE") if v.get("name") == "filterState"]
+if not saved:
+    sys.exit("no filterState in the settings file")
+size, _, chars = saved[0].partition(".")
+table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = sum(table.index(c) << (6 * i) for i, c in enumerate(chars))
+data = (bits & ((1 << (8 * int(size))) - 1)).to_bytes(int(size), "little")
+magic, length = struct.unpack("<II", data[:8])
+if magic != 0x21324356:
+    sys.exit("filterState is not the processor's binary XML")
+state = ET.fromstring(data[8:8 + length].decode())
+values = {p.get("id"): p.get("value") for p in state.iter("PARAM")}
+if len(values) != 45:
+    sys.exit("filterState holds %d parameters, not the 45 a state saved by the app holds" % len(values))
+if abs(float(values.get("master_level", "nan")) - level) > 1e-4:
+    sys.exit("filterState has master_level %s, not the %s the app was started with" % (values.get("master_level"), level))
+PY
+}
 
-# Audio runs: the app's JACK client exists with both outputs connected to the
-# dummy device's playback ports, which JACK only does for an active client.
+start_app() {  # start_app <log name>: starts the app, waits until its audio runs
+    "$app" > "$out/$1" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    # Audio runs: the app's JACK client exists with both outputs connected to the
+    # dummy device's playback ports, which JACK only does for an active client.
+    # A generous bound: a sanitizer build starts several times slower.
+    wait_for 90 connected || fail "the app's JACK outputs did not appear connected"
+}
 connected() { jack_lsp -c | grep -A1 "^Marovel Reverb:out_2" | grep -q "system:playback_2"; }
-wait_for 30 connected || fail "the app's JACK outputs did not appear connected"
+# stop_app <signal> <count>: sends the signal (a second one while the app quits),
+# then expects a clean exit within 20 s.
+stop_app() {
+    kill "-$1" "$app_pid"
+    for _ in $(seq 2 "$2"); do sleep 0.2; kill "-$1" "$app_pid" 2>/dev/null || true; done
+    for _ in $(seq 1 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null && fail "the app did not quit within 20 s of SIG$1"
+    wait "$app_pid"
+    local code=$?
+    [ "$code" -eq 0 ] || fail "the app exited with status $code after SIG$1"
+}
+
+seed_state 0.37
+start_app app.log
 jack_lsp -c > "$out/jack-ports.txt"
 grep -q "^Marovel Reverb:out_1" "$out/jack-ports.txt" || fail "no left output port"
 grep -q "^Marovel Reverb:in_1" "$out/jack-ports.txt" || fail "no input port"
@@ -66,10 +147,19 @@ grep -q "^Marovel Reverb:in_1" "$out/jack-ports.txt" || fail "no input port"
 # The window is there and not blank.
 has_window() { xwininfo -root -tree | grep -q '"Marovel Reverb"'; }
 wait_for 20 has_window || fail "no window named Marovel Reverb"
+# Drawn once the screen is not blank (a sanitizer build paints slowly), then
+# given a second more so the picture checked below is the finished one.
+colours=0
+drawn() {
+    import -window root "$out/screenshot.png" || return 1
+    colours=$(convert "$out/screenshot.png" -format "%k" info:)
+    [ "$colours" -gt 20 ]
+}
+sleep 1
+wait_for 30 drawn || fail "the screen looks blank ($colours colours)"
 sleep 1
 import -window root "$out/screenshot.png" || fail "screenshot failed"
 colours=$(convert "$out/screenshot.png" -format "%k" info:)
-[ "$colours" -gt 20 ] || fail "the screen looks blank ($colours colours)"
 
 # The window carries the product's icon, the embedded 256 x 256 picture.
 window_id=$(xwininfo -root -tree | grep '"Marovel Reverb"' | head -1 | awk '{print $1}')
@@ -104,15 +194,15 @@ echo "$counts" > "$out/engine-colours.txt"
 [ "$a_in_a" -gt 500 ] && [ "$b_in_b" -gt 500 ] && [ "$b_in_a" -eq 0 ] && [ "$a_in_b" -eq 0 ] \
     || fail "the engine colours are not where the editor puts them ($counts)"
 
-kill -INT "$app_pid"
-for _ in $(seq 1 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "the app did not quit within 20 s of SIGINT"
-wait "$app_pid"
-code=$?
-[ "$code" -eq 0 ] || fail "the app exited with status $code"
+stop_app INT 1
+problem=$(check_state 0.37 2>&1) || fail "after SIGINT: $problem"
 
-settings="$HOME/.config/Marovel Reverb.settings"
-[ -f "$settings" ] || fail "no settings file at $settings"
-grep -q "<PROPERTIES>" "$settings" || fail "the settings file is not the host's property file"
+# Logout or kill: SIGTERM saves the state just the same, and a second SIGTERM
+# while the app quits does not cut the shutdown short.
+seed_state 1.53
+start_app app-sigterm.log
+wait_for 20 has_window || fail "no window named Marovel Reverb in the second run"
+stop_app TERM 2
+problem=$(check_state 1.53 2>&1) || fail "after SIGTERM: $problem"
 
-echo "app end to end: audio ports connected, window icon set, editor drawn ($colours colours, $(cat "$out/engine-colours.txt")), clean exit, settings written"
+echo "app end to end: audio ports connected, window icon set, editor drawn ($colours colours, $(cat "$out/engine-colours.txt")), clean exit and state saved on SIGINT and on SIGTERM"

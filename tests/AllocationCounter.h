@@ -5,8 +5,9 @@
 // Counts the heap allocations made by the calling thread while a
 // ScopedAllocationCount is alive, so a test can prove that a code path
 // allocates nothing: every operator new, and malloc, calloc and realloc, which
-// JUCE's HeapBlock, MemoryBlock, Array and MidiMessage call directly. Other
-// threads (JUCE's message thread, timers) are not counted.
+// JUCE's HeapBlock, MemoryBlock, Array and MidiMessage call directly (under
+// AddressSanitizer or ThreadSanitizer, every allocation their allocator makes).
+// Other threads (JUCE's message thread, timers) are not counted.
 class ScopedAllocationCount
 {
 public:
