@@ -29,21 +29,10 @@ configure_and_build() {  # configure_and_build <folder> <sanitizer flags>
     cmake --build "$dir" -j "$jobs" --target marovel_tests MarovelReverb_Standalone
 }
 
-# A free display number other than :0, for the GUI unit tests.
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
 mkdir -p "$base"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > "$base/xvfb-sanitizers.log" 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    sleep 0.1
-done
-export DISPLAY="$display"
+# GUI tests get their own Xvfb display.
+source "$root/scripts/xvfb-display.sh"
+start_xvfb "$base/xvfb-sanitizers.log" || exit 1
 
 status=0
 for kind in "${kinds[@]}"; do
