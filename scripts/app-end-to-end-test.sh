@@ -16,6 +16,9 @@ export HOME="$out/home"
 # and a fixed name lets a new run take over the slot of one that died.
 export JACK_DEFAULT_SERVER="marovel-e2e-test"
 export JACK_NO_AUDIO_RESERVATION=1
+# A JACK client never starts a server of its own, and each query is bounded, so a
+# server that is gone or stuck fails the waits below instead of hanging them.
+export JACK_NO_START_SERVER=1
 # The editor checks for updates when it opens; nothing listens here, so the
 # check fails at once instead of reaching the real server.
 export MAROVEL_UPDATE_SERVER="http://127.0.0.1:9"
@@ -49,7 +52,7 @@ wait_for() {  # wait_for <seconds> <command...>
 
 jackd --no-realtime -d dummy -r 48000 -p 256 > "$out/jackd.log" 2>&1 &
 pids+=($!)
-wait_for 20 jack_lsp || fail "the JACK dummy server did not start"
+wait_for 20 timeout 5 jack_lsp || fail "the JACK dummy server did not start"
 
 display=""
 for n in $(seq 150 199); do
@@ -125,7 +128,7 @@ start_app() {  # start_app <log name>: starts the app, waits until its audio run
     # A generous bound: a sanitizer build starts several times slower.
     wait_for 90 connected || fail "the app's JACK outputs did not appear connected"
 }
-connected() { jack_lsp -c | grep -A1 "^Marovel Reverb:out_2" | grep -q "system:playback_2"; }
+connected() { timeout 5 jack_lsp -c | grep -A1 "^Marovel Reverb:out_2" | grep -q "system:playback_2"; }
 # stop_app <signal> <count>: sends the signal (a second one while the app quits),
 # then expects a clean exit within 20 s.
 stop_app() {
@@ -140,7 +143,7 @@ stop_app() {
 
 seed_state 0.37
 start_app app.log
-jack_lsp -c > "$out/jack-ports.txt"
+timeout 5 jack_lsp -c > "$out/jack-ports.txt"
 grep -q "^Marovel Reverb:out_1" "$out/jack-ports.txt" || fail "no left output port"
 grep -q "^Marovel Reverb:in_1" "$out/jack-ports.txt" || fail "no input port"
 
