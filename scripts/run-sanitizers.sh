@@ -42,7 +42,7 @@ for kind in "${kinds[@]}"; do
             configure_and_build "$dir" "-fsanitize=address,undefined" || { status=1; continue; }
             # ASan stops at its first report with exit code 1; UBSan is made to as well.
             export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
-            export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+            export LSAN_OPTIONS="print_suppressions=0"
             export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
             unset TSAN_OPTIONS
             ;;
