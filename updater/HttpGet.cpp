@@ -11,9 +11,10 @@ namespace
 constexpr long transferBufferBytes = 65536;
 constexpr long slowestBytesPerSecond = 100;
 
-// The longest wait inside libcurl before the receiver is asked again whether to stop. curl's
-// own progress callback can go a whole second without a call while a connection, a TLS
-// handshake or an answer hangs; quitting should not wait that long.
+// The longest wait inside libcurl before the receiver is asked again whether to stop. This
+// loop is the only place that asks: curl's own progress callback can go a whole second
+// without a call while a connection, a TLS handshake or an answer hangs, and quitting should
+// not wait that long.
 constexpr int stopPollIntervalMs = 50;
 
 struct Transfer
@@ -75,17 +76,6 @@ size_t onBody (char* data, size_t size, size_t count, void* user)
     }
 
     return numBytes;
-}
-
-int onProgress (void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto& transfer = *static_cast<Transfer*> (user);
-
-    if (! transfer.receiver.shouldStop())
-        return 0;
-
-    transfer.stoppedByReceiver = true;
-    return 1;
 }
 
 /** What curl_easy_perform does, but on a multi handle of its own, so that the receiver is
@@ -212,9 +202,6 @@ HttpGet::Response HttpGet::perform (const juce::String& address, int connectTime
         && curl_easy_setopt (curl, CURLOPT_HEADERDATA, &transfer) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, onBody) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_WRITEDATA, &transfer) == CURLE_OK
-        && curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
-        && curl_easy_setopt (curl, CURLOPT_XFERINFOFUNCTION, onProgress) == CURLE_OK
-        && curl_easy_setopt (curl, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK
         && ! headerListFailed
         && (headerList == nullptr || curl_easy_setopt (curl, CURLOPT_HTTPHEADER, headerList) == CURLE_OK);
 
