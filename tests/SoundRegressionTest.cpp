@@ -220,25 +220,37 @@ void PrintTo (const SoundRow& r, std::ostream* os) { *os << r.name; }
 
 std::string nameOfSlot (int slot) { return algorithmNames[enginetest::choiceForSlot (slot)].toStdString(); }
 
+// Plays the script's input for `seconds` through `process (inL, inR, outL, outR)`,
+// calling `setControls (time in seconds)` at the start of every host block, and
+// gives the output's fingerprint.
+template <typename SetControls, typename Process>
+Fingerprint playScript (float rate, double seconds, SetControls&& setControls, Process&& process)
+{
+    juce::ScopedNoDenormals noDenormals;
+    ScriptInput input { rate };
+    FingerprintCollector fingerprint;
+    for (int n = 0, length = (int) (seconds * rate); n < length; ++n)
+    {
+        if (n % controlBlock == 0)
+            setControls (n / (double) rate);
+        float inL, inR, l, r;
+        input.next (n, inL, inR);
+        process (inL, inR, l, r);
+        fingerprint.add (l, r);
+    }
+    return fingerprint.finish();
+}
+
 // The algorithm alone, driven as the bank drives it, controls included.
 template <typename Algorithm>
 Fingerprint runAlgorithm (float rate)
 {
-    juce::ScopedNoDenormals noDenormals;
     auto algorithm = std::make_unique<Algorithm>();
     algorithm->prepare (rate);
-    ScriptInput input { rate };
-    FingerprintCollector fingerprint;
-    for (int n = 0, length = (int) (algorithmSeconds * rate); n < length; ++n)
-    {
-        if (n % controlBlock == 0)
-            applyEngineParameters (*algorithm, algorithmControlsAt (n / (double) rate));
-        float inL, inR, l, r;
-        input.next (n, inL, inR);
-        algorithm->process (inL, inR, l, r);
-        fingerprint.add (l, r);
-    }
-    return fingerprint.finish();
+    return playScript (
+        rate, algorithmSeconds,
+        [&] (double t) { applyEngineParameters (*algorithm, algorithmControlsAt (t)); },
+        [&] (float inL, float inR, float& l, float& r) { algorithm->process (inL, inR, l, r); });
 }
 
 template <std::size_t... Slots>
@@ -262,29 +274,21 @@ using EngineScript = std::function<EngineSetting (double t)>;
 
 Fingerprint runEngine (const EngineScript& script, double seconds, float rate)
 {
-    juce::ScopedNoDenormals noDenormals;
     auto engine = std::make_unique<DualReverbEngine>();
     engine->prepare (rate);
-    ScriptInput input { rate };
-    FingerprintCollector fingerprint;
-    for (int n = 0, length = (int) (seconds * rate); n < length; ++n)
-    {
-        if (n % controlBlock == 0)
+    return playScript (
+        rate, seconds,
+        [&] (double t)
         {
-            auto s = script (n / (double) rate);
+            auto s = script (t);
             s.a.tail = s.b.tail = spilloverTailAmount (s.spill, s.tailMs);
             engine->setSpillover (s.spill, s.fadeInMs, s.tailMs);
             engine->engineA.setParameters (s.a);
             engine->engineB.setParameters (s.b);
             engine->seriesRouting = s.routing;
             engine->masterLevel = s.masterLevel;
-        }
-        float inL, inR, l, r;
-        input.next (n, inL, inR);
-        engine->processSample (inL, inR, l, r);
-        fingerprint.add (l, r);
-    }
-    return fingerprint.finish();
+        },
+        [&] (float inL, float inR, float& l, float& r) { engine->processSample (inL, inR, l, r); });
 }
 
 // A value that moves in straight lines through (time, value) points.
@@ -317,23 +321,15 @@ EngineSetting singleEngine (int slot)
 // and the default cuts.
 Fingerprint runSlotThroughEngine (int slot, float rate)
 {
-    juce::ScopedNoDenormals noDenormals;
     auto engine = std::make_unique<ReverbEngine>();
     engine->prepare (rate);
     auto p = singleEngine (slot).a;
     p.tail = spilloverTailAmount (false, 800.0f);
     engine->setSpillTiming (false, 80.0f, 800.0f);
     engine->setParameters (p);
-    ScriptInput input { rate };
-    FingerprintCollector fingerprint;
-    for (int n = 0, length = (int) (0.3 * rate); n < length; ++n)
-    {
-        float inL, inR, l, r;
-        input.next (n, inL, inR);
-        engine->processSample (inL, inR, l, r);
-        fingerprint.add (l, r);
-    }
-    return fingerprint.finish();
+    return playScript (
+        rate, 0.3, [] (double) {},
+        [&] (float inL, float inR, float& l, float& r) { engine->processSample (inL, inR, l, r); });
 }
 
 EngineSetting octaveScript (double t, int mode)
