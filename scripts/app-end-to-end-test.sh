@@ -119,8 +119,9 @@ if abs(float(values.get("master_level", "nan")) - level) > 1e-4:
 PY
 }
 
-start_app() {  # start_app <log name>: starts the app, waits until its audio runs
-    "$app" > "$out/$1" 2>&1 &
+start_app() {  # start_app <log name> [command the app runs under...]: starts the app, waits until its audio runs
+    local log="$1"; shift
+    "$@" "$app" > "$out/$log" 2>&1 &
     app_pid=$!
     pids+=("$app_pid")
     # Audio runs: the app's JACK client exists with both outputs connected to the
@@ -208,4 +209,44 @@ wait_for 20 has_window || fail "no window named Marovel Reverb in the second run
 stop_app TERM 2
 problem=$(check_state 1.53 2>&1) || fail "after SIGTERM: $problem"
 
-echo "app end to end: audio ports connected, window icon set, editor drawn ($colours colours, $(cat "$out/engine-colours.txt")), clean exit and state saved on SIGINT and on SIGTERM"
+# A dead or captive network: the update server is given by name and the name server never
+# answers, so the update check the editor starts waits in its name lookup. The app runs in a
+# network of its own (only loopback) whose resolver configuration names a server there that
+# takes queries and never answers. Ctrl-C during that lookup quits as promptly and cleanly as
+# ever. Making the namespaces needs root; elsewhere this run is left out, and says so.
+dead_resolver="left out (private namespaces need root)"
+if [ "$(id -u)" -eq 0 ]; then
+    printf 'nameserver 127.0.0.1\noptions timeout:30 attempts:1\n' > "$out/resolv.conf"
+    # A command prefix, not a function: the app must be the process that start_app signals.
+    in_dead_resolver_network=(unshare --mount --net -- /bin/sh -c '
+            set -e
+            ip link set lo up
+            mount --bind "$1" /etc/resolv.conf
+            python3 -c "
+import socket, sys
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind((\"127.0.0.1\", 53))
+open(sys.argv[1] + \".ready\", \"w\").close()
+s.recvfrom(512)
+open(sys.argv[1], \"w\").close()
+s.recvfrom(512)
+" "$2" &
+            echo $! > "$2.pid"
+            for _ in $(seq 1 100); do [ -e "$2.ready" ] && break; sleep 0.05; done
+            shift 2
+            exec "$@"' sh "$out/resolv.conf" "$out/name-query-seen")
+    seed_state 0.61
+    MAROVEL_UPDATE_SERVER="https://updates.marovel.test" start_app app-dead-resolver.log "${in_dead_resolver_network[@]}"
+    pids+=("$(cat "$out/name-query-seen.pid")")
+    wait_for 20 test -e "$out/name-query-seen" || fail "the update check's name lookup never reached the name server"
+    sleep 1
+    started=$(date +%s%N)
+    stop_app INT 1
+    quit_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+    # Waiting for the lookup instead, the update thread would be ended by force after 4 s.
+    [ "$quit_ms" -lt 3000 ] || fail "quitting during the name lookup took $quit_ms ms"
+    problem=$(check_state 0.61 2>&1) || fail "after SIGINT during the name lookup: $problem"
+    dead_resolver="quit in $quit_ms ms during a name lookup that never ends, state saved"
+fi
+
+echo "app end to end: audio ports connected, window icon set, editor drawn ($colours colours, $(cat "$out/engine-colours.txt")), clean exit and state saved on SIGINT and on SIGTERM; dead name server: $dead_resolver"

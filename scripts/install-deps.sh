@@ -11,7 +11,8 @@ packages=(
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    python3
+    python3 openssl               # the tests' servers; openssl makes their certificate
+    iproute2 util-linux mount     # tests that give a child process a network and resolver of its own
     xvfb xauth x11-utils imagemagick xdg-utils
     jackd2
 )

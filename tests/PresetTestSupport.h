@@ -3,18 +3,17 @@
 #include "plugin/ParameterLayout.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/Preset.h"
+#include "support/ScopedFileSizeLimit.h"
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <sys/resource.h>
 
 // Points HOME at a fresh temporary folder for the lifetime of the object, so
 // that the presets folder lands there and never in the real home.
@@ -46,31 +45,6 @@ public:
 
 private:
     std::optional<std::string> previousHome;
-};
-
-// Lets a write grow a file to at most `bytes` for the lifetime of the object;
-// beyond that, write() stores what fits and reports a short count. Works for
-// root too, unlike file permissions.
-class ScopedFileSizeLimit
-{
-public:
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        getrlimit (RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
 };
 
 // A temporary folder, removed with everything in it.

@@ -1,8 +1,9 @@
+#include "support/ChildTestProcess.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/UpdaterTestSupport.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace
@@ -128,6 +129,7 @@ struct FailureCase
     bool wrongChecksum;
     const char* message;         // empty: the HTTP failure text of `status`
     bool fractionAboveOne;
+    rlim_t fileSizeLimit = 0;    // bytes a file may grow to during the download, as on a disk that fills up; 0: none
 };
 
 void PrintTo (const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -143,6 +145,9 @@ const FailureCase failureCases[] = {
     // An announced size never lifts the 512 MiB cap: such an installer is not even asked for.
     { "announced_one_byte_above_cap", 200, 1000, -2, 536870913LL, false, "Download cancelado ou incompleto.", false },
     { "announced_a_terabyte", 200, 1000, -2, 1000000000000LL, false, "Download cancelado ou incompleto.", false },
+    // The disk fills up while a chunk is written, or only when the write buffer goes out at the end.
+    { "disk_full_during_the_transfer", 200, 200000, -2, 200000, false, "Não foi possível gravar o instalador em disco.", false, 100000 },
+    { "disk_full_at_the_last_flush", 200, 1000, -2, 1000, false, "Não foi possível gravar o instalador em disco.", false, 500 },
 };
 
 class FailedDownloads : public InstallerDownload,
@@ -163,7 +168,12 @@ TEST_P (FailedDownloads, EndWithTheirMessageStartNothingAndKeepNoFile)
     keys << ",\"sha256\":\"" << sha256Of (c.wrongChecksum ? makeBytes (c.bodyBytes, 4) : bytes) << "\"";
     checkNewerVersion (keys);
 
-    ASSERT_TRUE (runDownload());
+    {
+        std::optional<ScopedFileSizeLimit> diskSpace;
+        if (c.fileSizeLimit > 0)
+            diskSpace.emplace (c.fileSizeLimit);
+        ASSERT_TRUE (runDownload());
+    }
     EXPECT_FALSE (listener.lastDownloadSuccess);
     EXPECT_EQ (listener.lastDownloadMessage,
                juce::String (c.message).isEmpty() ? httpFailure (c.status) : juce::String::fromUTF8 (c.message));
@@ -614,7 +624,6 @@ TEST (CheckerExit, IsCleanAtAnyPointOfEitherJob)
 
     auto temporary = scratch.get().getChildFile ("tmp");
     ASSERT_TRUE (temporary.createDirectory());
-    const juce::String self = juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName();
 
     // The third job is a check that waits on a server which never answers a TLS handshake.
     SilentServer silent;
@@ -634,48 +643,141 @@ TEST (CheckerExit, IsCleanAtAnyPointOfEitherJob)
             const auto setting = juce::String (job) + ":" + juce::String (delayMs);
             SCOPED_TRACE (setting);
 
-            juce::StringArray environment;
-            for (auto** variable = environ; *variable != nullptr; ++variable)
-                environment.add (*variable);
-            environment.add (juce::String (exitJobVariable) + "=" + setting);
-            environment.add (juce::String (marovel::updater::updateServerEnvironmentVariable) + "=" + serverAddress);
-            environment.add ("TMPDIR=" + temporary.getFullPathName());
-
-            const juce::StringArray arguments { self, "--gtest_filter=CheckerExit.ChildStartsAJobAndReturnsAtOnce" };
-            std::vector<char*> argv, envp;
-            for (const auto& a : arguments)
-                argv.push_back (const_cast<char*> (a.toRawUTF8()));
-            argv.push_back (nullptr);
-            for (const auto& e : environment)
-                envp.push_back (const_cast<char*> (e.toRawUTF8()));
-            envp.push_back (nullptr);
-
-            posix_spawn_file_actions_t quiet;
-            posix_spawn_file_actions_init (&quiet);
-            posix_spawn_file_actions_addopen (&quiet, 1, "/dev/null", O_WRONLY, 0);
-            pid_t child = 0;
-            const auto spawned = posix_spawn (&child, argv[0], &quiet, nullptr, argv.data(), envp.data());
-            posix_spawn_file_actions_destroy (&quiet);
-            ASSERT_EQ (spawned, 0);
-
-            int status = 0;
-            bool ended = false;
-            for (int waited = 0; waited < 20000 && ! ended; waited += 10)
-            {
-                ended = waitpid (child, &status, WNOHANG) == child;
-                if (! ended)
-                    juce::Thread::sleep (10);
-            }
-            if (! ended)
-            {
-                kill (child, SIGKILL);
-                waitpid (child, &status, 0);
-            }
-            EXPECT_TRUE (ended) << "the process did not end";
-            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
-                << (WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status))
-                                         : "exit status " + std::to_string (WEXITSTATUS (status)));
+            const auto outcome = runTestInChild ("CheckerExit.ChildStartsAJobAndReturnsAtOnce",
+                                                 { juce::String (exitJobVariable) + "=" + setting,
+                                                   juce::String (marovel::updater::updateServerEnvironmentVariable) + "=" + serverAddress,
+                                                   "TMPDIR=" + temporary.getFullPathName() },
+                                                 20000);
+            EXPECT_TRUE (outcome.exitedCleanly()) << outcome.describe();
         }
     }
 }
+} // namespace
+
+namespace
+{
+//==============================================================================
+// Quitting while a name lookup waits on a name server that never answers (a dead or captive
+// network). The lookup runs on a thread of the network library's own; the checker's thread
+// must not wait for it, or the quit takes the resolver's whole time-out and the thread is
+// ended by force. The child runs in namespaces of its own: only loopback, and a resolver
+// configuration that names the silent server with a 30 s time-out.
+constexpr const char* lookupQuitVariable = "MAROVEL_QUIT_DURING_LOOKUP";
+constexpr const char* quitMarkVariable = "MAROVEL_QUIT_MARK";
+
+struct LookupQuitCase
+{
+    const char* name;
+    const char* job;    // "check": the version document's host; "download": the installer's host
+    bool byExit;        // true: exit() without JUCE's shutdown; false: JUCE's shutdown, as on closing the window
+    int quitAfterMs;    // after the first query reached the name server
+};
+
+void PrintTo (const LookupQuitCase& c, std::ostream* os) { *os << c.name; }
+
+const LookupQuitCase lookupQuitCases[] = {
+    { "check_then_shutdown", "check", false, 300 },
+    { "check_then_exit", "check", true, 300 },
+    { "download_then_shutdown", "download", false, 300 },
+    // The check's 8000 ms connection time-out ends while the lookup still waits: the check
+    // must end by itself then, not when the lookup does.
+    { "check_past_its_connection_time_out_then_shutdown", "check", false, 8500 },
+};
+
+class QuitDuringANameLookup : public ::testing::TestWithParam<LookupQuitCase> {};
+
+TEST (QuitDuringANameLookupChild, StartsAJobAndQuitsWhileItsLookupHangs)
+{
+    const auto* setting = std::getenv (lookupQuitVariable);
+    if (setting == nullptr)
+        GTEST_SKIP() << "started by Table/QuitDuringANameLookup.IsPromptAndClean in namespaces of its own";
+
+    const auto name = juce::String (setting);
+    const auto* found = std::find_if (std::begin (lookupQuitCases), std::end (lookupQuitCases),
+                                      [&] (const auto& c) { return name == c.name; });
+    ASSERT_NE (found, std::end (lookupQuitCases));
+    const auto& c = *found;
+    const bool download = juce::String (c.job) == "download";
+
+    SilentNameServer nameServer;
+    ASSERT_TRUE (nameServer.isRunning());
+
+    // A download needs a check that found a newer version; its document comes by address.
+    ScratchFolder scratch;
+    std::optional<TestHttpServer> server;
+    if (download)
+    {
+        server.emplace (scratch.get());
+        ASSERT_TRUE (server->isRunning());
+        HttpRoute document;
+        document.body = "{\"version\":\"2.0\",\"win_url\":\"https://installer.marovel.test/Setup.exe\"}";
+        server->setRoute ("/marovel-version.json", document);
+    }
+    ScopedEnvironmentVariable serverAddress (marovel::updater::updateServerEnvironmentVariable,
+                                             download ? server->getBaseAddress() : "https://updates.marovel.test");
+    ScopedEnvironmentVariable temporary ("TMPDIR", scratch.get().getFullPathName());
+
+    auto& checker = marovel::updater::MarovelUpdateChecker::getInstance();
+    checker.setInstallerLauncher (std::make_unique<NoLauncher>());
+    RecordingListener listener ("L", std::make_shared<juce::StringArray>());
+    checker.addListener (&listener);
+    checker.checkForUpdates (false);
+
+    if (download)
+    {
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.finished == 1 && ! checker.isThreadRunning(); }));
+        ASSERT_TRUE (listener.lastInfo.updateAvailable) << listener.lastInfo.errorMessage;
+        checker.startDownload();
+    }
+
+    ASSERT_TRUE (nameServer.waitForQuery (5000)) << "no lookup reached the name server";
+    pumpMessagesFor (c.quitAfterMs);
+
+    if (c.quitAfterMs > 8000)
+    {
+        EXPECT_FALSE (checker.isThreadRunning()) << "the check outlived its connection time-out";
+        EXPECT_EQ (listener.finished, 1);
+        EXPECT_EQ (listener.lastInfo.errorMessage,
+                   juce::String::fromUTF8 ("Não foi possível conectar ao servidor de atualizações."));
+    }
+    else
+    {
+        EXPECT_TRUE (checker.isThreadRunning()) << "the job ended before the quit it is meant to meet";
+    }
+
+    checker.removeListener (&listener);
+    juce::File (std::getenv (quitMarkVariable)).replaceWithText (juce::String (juce::Time::getMillisecondCounterHiRes(), 3));
+
+    if (c.byExit)
+        std::exit (0);
+}
+
+TEST_P (QuitDuringANameLookup, IsPromptAndClean)
+{
+    MAROVEL_REQUIRE_PRIVATE_NAMESPACES();
+    const auto& c = GetParam();
+
+    ScratchFolder scratch;
+    const auto resolverConfiguration = scratch.get().getChildFile ("resolv.conf");
+    ASSERT_TRUE (resolverConfiguration.replaceWithText ("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n"));
+    const auto quitMark = scratch.get().getChildFile ("quit-mark");
+
+    PrivateNamespaces namespaces;
+    namespaces.network = true;
+    namespaces.fileOverlays.emplace_back (resolverConfiguration, "/etc/resolv.conf");
+
+    const auto outcome = runTestInChild ("QuitDuringANameLookupChild.StartsAJobAndQuitsWhileItsLookupHangs",
+                                         { juce::String (lookupQuitVariable) + "=" + c.name,
+                                           juce::String (quitMarkVariable) + "=" + quitMark.getFullPathName() },
+                                         60000, &namespaces);
+
+    // Ended by force, the checker's thread would abort the process after waiting 4000 ms.
+    EXPECT_TRUE (outcome.exitedCleanly()) << outcome.describe();
+    const auto quitAtMs = quitMark.loadFileAsString().getDoubleValue();
+    ASSERT_GT (quitAtMs, 0.0) << "the child never quit";
+    EXPECT_LT (outcome.endedAtMs - quitAtMs, 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, QuitDuringANameLookup, ::testing::ValuesIn (lookupQuitCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

@@ -194,6 +194,11 @@ HttpGet::Response HttpGet::perform (const juce::String& address, int connectTime
         && curl_easy_setopt (curl, CURLOPT_HTTPGET, 1L) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+        // Name lookups run on a thread of libcurl's own. Letting go of a handle whose lookup
+        // still waits on a name server would otherwise wait for that thread, for as long as
+        // the resolver's time-out: neither the stop loop nor the connection time-out could
+        // end the transfer then. The thread is left to finish on its own instead.
+        && curl_easy_setopt (curl, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_CONNECTTIMEOUT_MS, (long) connectTimeoutMs) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_LOW_SPEED_LIMIT, slowestBytesPerSecond) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK

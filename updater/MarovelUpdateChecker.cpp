@@ -421,6 +421,10 @@ public:
         output->flush();
         writeFailed = writeFailed || output->getStatus().failed();
         output.reset();
+
+        // The stream's flush drops the result of writing out its buffer, and a short write (a
+        // disk that fills up) sets no error status either: the size on disk tells.
+        writeFailed = writeFailed || target.getSize() != total;
         return ! writeFailed;
     }
 

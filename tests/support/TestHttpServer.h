@@ -6,8 +6,12 @@
 #include <juce_core/juce_core.h>
 
 #include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -189,5 +193,45 @@ private:
     const bool listening;
 
     JUCE_DECLARE_NON_COPYABLE (SilentServer)
+};
+
+/**
+    A name server on 127.0.0.1, port 53, that takes every query and never answers, as a dead or
+    captive network's resolver does: a name lookup then waits for the resolver's whole time-out.
+    Port 53 needs root; meant for a process in a network namespace of its own, where the port is
+    surely free.
+*/
+class SilentNameServer
+{
+public:
+    SilentNameServer() : fd (socket (AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons (53);
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        bound = fd >= 0 && bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+    }
+
+    ~SilentNameServer()
+    {
+        if (fd >= 0)
+            close (fd);
+    }
+
+    bool isRunning() const { return bound; }
+
+    /** True once a query has arrived (it stays unread and unanswered), false if none did within `timeoutMs`. */
+    bool waitForQuery (int timeoutMs) const
+    {
+        pollfd waiting { fd, POLLIN, 0 };
+        return bound && poll (&waiting, 1, timeoutMs) == 1;
+    }
+
+private:
+    const int fd;
+    bool bound = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SilentNameServer)
 };
 } // namespace marovel::testing
