@@ -137,6 +137,15 @@ MarovelEditor::MarovelEditor (juce::AudioProcessor& processorToUse, juce::AudioP
                                                  }));
     };
 
+    reportWriteFailure = [this] (const juce::File& target)
+    {
+        juce::AlertWindow::showMessageBoxAsync (
+            juce::MessageBoxIconType::WarningIcon, "Preset not saved",
+            "The preset file \"" + target.getFileName() + "\" could not be written to \""
+                + target.getParentDirectory().getFullPathName() + "\".",
+            "OK", this);
+    };
+
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     getConstrainer()->setFixedAspectRatio ((double) defaultWidth / (double) defaultHeight);
@@ -313,8 +322,11 @@ void MarovelEditor::savePreset (int id)
 {
     const auto name = isFactoryId (id) ? getFactoryPresets()[(size_t) (id - 1)].name : "Preset " + juce::String (id);
     const auto preset = Preset::fromParameters (name, marovelProcessor);
-    Preset::saveToFile (preset, getUserPresetsFolder().getChildFile (preset.name + Preset::fileExtension));
-    clearEditedMark();
+    const auto file = getUserPresetsFolder().getChildFile (preset.name + Preset::fileExtension);
+    if (Preset::saveToFile (preset, file))
+        clearEditedMark();
+    else if (reportWriteFailure)
+        reportWriteFailure (file);
 }
 
 void MarovelEditor::launchChooser (const juce::String& title, const juce::File& start, int flags,
@@ -352,12 +364,20 @@ void MarovelEditor::writePresetAs (const juce::File& picked, std::function<void(
     // dialog showed; the dialog's own overwrite question (if any) was about the
     // picked name, so replacing another existing file needs the user's word.
     const auto target = picked.withFileExtension (Preset::fileExtension);
-    auto write = [preset = Preset::fromParameters (picked.getFileNameWithoutExtension(), marovelProcessor),
+    // The write may wait for the user's answer, by which time the editor may be gone.
+    auto write = [editor = juce::Component::SafePointer<MarovelEditor> (this),
+                  preset = Preset::fromParameters (picked.getFileNameWithoutExtension(), marovelProcessor),
                   target, afterWrite = std::move (afterWrite)]
     {
-        Preset::saveToFile (preset, target);
-        if (afterWrite)
-            afterWrite();
+        if (Preset::saveToFile (preset, target))
+        {
+            if (afterWrite)
+                afterWrite();
+        }
+        else if (editor != nullptr && editor->reportWriteFailure)
+        {
+            editor->reportWriteFailure (target);
+        }
     };
 
     if (target == picked || ! target.exists())

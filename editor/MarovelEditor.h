@@ -53,6 +53,12 @@ public:
     // Shows an asynchronous OK/Cancel box unless replaced (tests answer directly).
     std::function<void (const juce::File& existing, std::function<void()> replace)> confirmReplace;
 
+    // Told when "Save", "Save as..." or "Export" could not write `target` (a
+    // full disk, a read-only folder...); the edited mark is then left as it was.
+    // Shows an asynchronous warning box naming the file unless replaced (tests
+    // record the file instead).
+    std::function<void (const juce::File& target)> reportWriteFailure;
+
     static constexpr int defaultWidth = 1180, defaultHeight = 760;
     static constexpr int minimumWidth = 944, minimumHeight = 608;
     static constexpr int maximumWidth = 1770, maximumHeight = 1140;
@@ -100,6 +106,8 @@ private:
     void clearEditedMark();
     void launchChooser (const juce::String& title, const juce::File& start, int flags,
                         std::function<void (const juce::File&)> completion);
+    // Writes the preset under the picked name with the preset extension; runs
+    // `afterWrite` only once the file is written, and reports a failed write.
     void writePresetAs (const juce::File& picked, std::function<void()> afterWrite);
     void layOut (juce::Rectangle<int> bounds);
     void paintChrome (juce::Graphics&, int width, int height);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
 std::string str (const juce::String& s) { return s.toStdString(); }
 
-// The editor with its presets folder under a temporary home.
+// The editor with its presets folder under a temporary home; failed writes
+// are recorded (by full path) instead of shown.
 struct PresetFixture
 {
     ScopedTemporaryHome home;
@@ -19,6 +22,12 @@ struct PresetFixture
     MarovelEditor& editor = *f.editor;
     CenterPanel& centre = f.editor->centerPanel;
     juce::File presets = getUserPresetsFolder();
+    std::vector<std::string> reported;
+
+    PresetFixture()
+    {
+        editor.reportWriteFailure = [this] (const juce::File& target) { reported.push_back (str (target.getFullPathName())); };
+    }
 
     // The edited mark, checked to agree everywhere it shows.
     bool edited()
@@ -32,6 +41,12 @@ struct PresetFixture
     {
         f.setRealValue ("a_algo", f.realValue ("a_algo") > 0.5f ? 0.0f : 1.0f);
         ASSERT_TRUE (edited());
+    }
+
+    void clearMark()
+    {
+        editor.loadFactoryPreset (1);
+        ASSERT_FALSE (edited());
     }
 
     Preset current (const juce::String& name) { return Preset::fromParameters (name, f.processor); }
@@ -179,6 +194,7 @@ TEST (EditorPresetActions, SaveWritesTheSelectedEntryIntoThePresetsFolder)
         expectSamePreset (p.current (name), loaded (file));
         EXPECT_FALSE (p.edited());
     }
+    EXPECT_TRUE (p.reported.empty());
 }
 
 TEST (EditorPresetActions, SaveAsAndExportWriteTheFileWithThePresetExtension)
@@ -242,6 +258,8 @@ TEST (EditorPresetActions, SaveAsAndExportWriteTheFileWithThePresetExtension)
 
             // "Save as..." clears the mark once it writes; "Export" never touches it.
             EXPECT_EQ (p.edited(), exporting || c.written == nullptr);
+            // Written, or not attempted: nothing to report.
+            EXPECT_TRUE (p.reported.empty());
             EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"),
                        (c.written != nullptr || c.existing != nullptr) ? 1 : 0);
         }
@@ -251,33 +269,90 @@ TEST (EditorPresetActions, SaveAsAndExportWriteTheFileWithThePresetExtension)
     p.editor.completeSaveAs ({});
     p.editor.completeExport ({});
     EXPECT_TRUE (p.edited());
+    EXPECT_TRUE (p.reported.empty());
 }
 
-TEST (EditorPresetActions, FailedWriteKeepsTheExistingFile)
+TEST (EditorPresetActions, FailedWriteKeepsTheFileAndTheMarkAndIsReported)
 {
     PresetFixture p;
-    const auto target = p.presets.getChildFile ("Kept.marovel");
-    const juce::String earlier = "an earlier file";
-    p.editor.confirmReplace = [] (const juce::File&, std::function<void()> replace) { replace(); };
-
-    const std::pair<const char*, std::function<void()>> writes[] = {
-        { "save as over another name", [&] { p.editor.completeSaveAs (p.presets.getChildFile ("Kept.txt")); } },
-        { "export over the picked file", [&] { p.editor.completeExport (target); } },
-        { "save", [&] { p.centre.presetBox.setSelectedId (0, juce::dontSendNotification);
-                        p.editor.savePreset (0); } },
+    std::optional<std::string> asked;
+    p.editor.confirmReplace = [&] (const juce::File& existing, std::function<void()> replace)
+    {
+        asked = str (existing.getFullPathName());
+        replace();
     };
 
-    for (const auto& [what, write] : writes)
+    auto save = [&] (int id)
     {
-        SCOPED_TRACE (what);
-        ASSERT_TRUE (target.replaceWithText (earlier));
+        return [&p, id]
         {
-            ScopedFileSizeLimit limit (16);
-            write();
+            p.centre.presetBox.setSelectedId (id, juce::dontSendNotification);
+            p.centre.buttonClicked (&p.centre.saveButton);
+        };
+    };
+    auto saveAs = [&] (const char* picked) { return [&p, picked] { p.editor.completeSaveAs (p.presets.getChildFile (picked)); }; };
+    auto exportTo = [&] (const char* picked) { return [&p, picked] { p.editor.completeExport (p.presets.getChildFile (picked)); }; };
+
+    // A folder standing at the target's name stops the write even for root;
+    // otherwise an earlier file is there and the disk is full.
+    enum class Blocker { folder, fullDisk };
+    struct FailedWrite
+    {
+        const char* what;
+        std::function<void()> write;
+        const char* target;
+        Blocker blocker;
+        bool asks;   // reached through the replace question
+    };
+    const FailedWrite writes[] = {
+        { "save, folder in the way", save (3), "03 - Infinite Space Freeze.marovel", Blocker::folder, false },
+        { "save, full disk", save (0), "Preset 0.marovel", Blocker::fullDisk, false },
+        { "save as, folder at the picked name", saveAs ("Hall.marovel"), "Hall.marovel", Blocker::folder, false },
+        { "save as, folder under another name", saveAs ("Cave.txt"), "Cave.marovel", Blocker::folder, true },
+        { "save as, full disk under another name", saveAs ("Kept.txt"), "Kept.marovel", Blocker::fullDisk, true },
+        { "export, folder at the picked name", exportTo ("Hall.marovel"), "Hall.marovel", Blocker::folder, false },
+        { "export, folder under another name", exportTo ("Cave.txt"), "Cave.marovel", Blocker::folder, true },
+        { "export, full disk over the picked file", exportTo ("Kept.marovel"), "Kept.marovel", Blocker::fullDisk, false },
+    };
+    const juce::String earlier = "an earlier file";
+
+    for (const bool editedBefore : { true, false })
+        for (const auto& w : writes)
+        {
+            SCOPED_TRACE (juce::String (w.what) + (editedBefore ? ", edited" : ", not edited"));
+            ASSERT_TRUE (p.presets.deleteRecursively() && p.presets.createDirectory());
+            const auto target = p.presets.getChildFile (w.target);
+            if (w.blocker == Blocker::folder)
+                ASSERT_TRUE (target.createDirectory());
+            else
+                ASSERT_TRUE (target.replaceWithText (earlier));
+
+            if (editedBefore)
+                p.markEdited();
+            else
+                p.clearMark();
+            asked.reset();
+            p.reported.clear();
+
+            {
+                std::optional<ScopedFileSizeLimit> limit;
+                if (w.blocker == Blocker::fullDisk)
+                    limit.emplace (16);
+                w.write();
+            }
+
+            EXPECT_EQ (p.edited(), editedBefore);
+            const auto path = str (target.getFullPathName());
+            EXPECT_EQ (p.reported, std::vector<std::string> { path });
+            EXPECT_EQ (asked, w.asks ? std::optional<std::string> (path) : std::nullopt);
+
+            if (w.blocker == Blocker::folder)
+                EXPECT_TRUE (target.isDirectory());
+            else
+                EXPECT_EQ (target.loadFileAsString(), earlier);
+            // Nothing else is left behind, not even a hidden temporary file.
+            EXPECT_EQ (p.presets.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
         }
-        EXPECT_EQ (target.loadFileAsString(), earlier);
-        EXPECT_EQ (p.presets.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
-    }
 }
 
 TEST (EditorPresetActions, ImportAppliesAReadableFileAndKeepsTheSelectedEntry)
