@@ -1,8 +1,11 @@
 #include "support/ChildTestProcess.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/TestConnectProxy.h"
 #include "support/UpdaterTestSupport.h"
 
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <curl/curl.h>
 
 #include <sys/stat.h>
 
@@ -779,5 +782,186 @@ TEST_P (QuitDuringANameLookup, IsPromptAndClean)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, QuitDuringANameLookup, ::testing::ValuesIn (lookupQuitCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
+
+namespace
+{
+//==============================================================================
+// Behind an https proxy, the proxy's own "200 Connection established" is no answer of the
+// update server: a tunnel that the proxy drops right after it is a connection that failed,
+// and only what comes through a working tunnel counts. Through a working tunnel the server is
+// reached over TLS, so those cases run in a child process whose certificate bundle holds only
+// the test server's certificate; a dropped tunnel never gets to TLS and runs here.
+constexpr const char* proxyCaseVariable = "MAROVEL_PROXY_CASE";
+constexpr const char* proxyAddressVariable = "MAROVEL_PROXY_ADDRESS";
+constexpr const char* proxiedServerVariable = "MAROVEL_PROXIED_SERVER";
+
+struct ProxyCase
+{
+    const char* name;
+    TestConnectProxy::Mode mode;
+    const char* job;       // "check": the version document comes through the proxy; "download": the installer does
+    int status;            // the update server's answer, for a tunnel that reaches it
+    const char* message;   // empty: the job succeeds
+};
+
+void PrintTo (const ProxyCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr auto tunnel = TestConnectProxy::Mode::tunnel;
+constexpr auto drop = TestConnectProxy::Mode::drop;
+
+const ProxyCase proxyCases[] = {
+    { "tunnel_check", tunnel, "check", 200, "" },
+    { "tunnel_check_not_found", tunnel, "check", 404, "Erro ao verificar atualizações (HTTP 404)." },
+    { "tunnel_download", tunnel, "download", 200, "" },
+    { "tunnel_download_not_found", tunnel, "download", 404, "Falha ao baixar instalador (HTTP 404)." },
+    { "dropped_tunnel_check", drop, "check", 200, "Não foi possível conectar ao servidor de atualizações." },
+    { "dropped_tunnel_download", drop, "download", 200, "Falha ao baixar instalador (HTTP 0)." },
+};
+
+juce::MemoryBlock proxiedInstaller() { return makeBytes (100000, 12); }
+
+/** The certificate bundle that libcurl trusts when told nothing else. */
+juce::String defaultCertificateBundle()
+{
+    juce::String bundle;
+
+    if (auto* curl = curl_easy_init())
+    {
+        char* path = nullptr;
+        if (curl_easy_getinfo (curl, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr)
+            bundle = path;
+        curl_easy_cleanup (curl);
+    }
+
+    return bundle;
+}
+
+class ThroughAnHttpsProxy : public InstallerDownload
+{
+protected:
+    /** Runs the job of `c` with https_proxy set to `proxyAddress`, in front of the https update
+        server at `serverBase`, which already serves the case's answer. */
+    void runThroughProxy (const ProxyCase& c, const juce::String& proxyAddress, const juce::String& serverBase)
+    {
+        // The machine's own settings may exclude 127.0.0.1 from proxying.
+        ScopedEnvironmentVariable proxy ("https_proxy", proxyAddress);
+        ScopedEnvironmentVariable noProxy ("no_proxy", {});
+        ScopedEnvironmentVariable noProxyInCapitals ("NO_PROXY", {});
+        const auto expected = juce::String::fromUTF8 (c.message);
+
+        if (juce::String (c.job) == "check")
+        {
+            ScopedEnvironmentVariable serverAddress (marovel::updater::updateServerEnvironmentVariable, serverBase);
+            const auto info = runCheck();
+            EXPECT_EQ (info.updateAvailable, expected.isEmpty());
+            EXPECT_EQ (info.errorMessage, expected);
+            return;
+        }
+
+        // The version document comes over plain http, which https_proxy does not carry.
+        const auto bytes = proxiedInstaller();
+        checkNewerVersion ("\"win_url\":\"" + serverBase + "/Setup.exe\",\"size\":" + juce::String ((int) bytes.getSize()));
+
+        ASSERT_TRUE (runDownload());
+        EXPECT_EQ (listener.lastDownloadSuccess, expected.isEmpty());
+        EXPECT_EQ (listener.lastDownloadMessage, expected);
+
+        if (expected.isEmpty())
+        {
+            ASSERT_EQ (launched->size(), 1);
+            juce::MemoryBlock written;
+            ASSERT_TRUE (launched->getFirst().loadFileAsData (written));
+            EXPECT_TRUE (written == bytes);
+        }
+        else
+        {
+            EXPECT_TRUE (launched->isEmpty());
+            EXPECT_TRUE (listener.progress.empty());
+            EXPECT_EQ (privateFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        }
+    }
+};
+
+class HttpsProxy : public ThroughAnHttpsProxy,
+                   public ::testing::WithParamInterface<ProxyCase> {};
+
+class HttpsProxyChild : public ThroughAnHttpsProxy {};
+
+TEST_F (HttpsProxyChild, RunsTheCaseItWasStartedFor)
+{
+    const auto* setting = std::getenv (proxyCaseVariable);
+    if (setting == nullptr)
+        GTEST_SKIP() << "started by Table/HttpsProxy.CountsOnlyTheUpdateServersAnswer in a process of its own";
+
+    const auto name = juce::String (setting);
+    const auto* found = std::find_if (std::begin (proxyCases), std::end (proxyCases),
+                                      [&] (const auto& c) { return name == c.name; });
+    ASSERT_NE (found, std::end (proxyCases));
+
+    runThroughProxy (*found, std::getenv (proxyAddressVariable), std::getenv (proxiedServerVariable));
+}
+
+TEST_P (HttpsProxy, CountsOnlyTheUpdateServersAnswer)
+{
+    const auto& c = GetParam();
+    const auto throughTunnel = c.mode == tunnel;
+
+    if (throughTunnel)
+    {
+        MAROVEL_REQUIRE_PRIVATE_NAMESPACES();
+    }
+
+    const auto certificate = makeTestCertificate (scratch.get());
+    ASSERT_TRUE (certificate.isValid());
+    TestHttpServer httpsServer (scratch.get(), certificate);
+    ASSERT_TRUE (httpsServer.isRunning());
+    TestConnectProxy proxy (scratch.get(), c.mode);
+    ASSERT_TRUE (proxy.isRunning());
+
+    const auto isCheck = juce::String (c.job) == "check";
+    const juce::String path = isCheck ? "/marovel-version.json" : "/Setup.exe";
+    HttpRoute route;
+    route.status = c.status;
+
+    if (isCheck)
+    {
+        route.body = "{\"version\":\"2.0\"}";
+    }
+    else
+    {
+        const auto bytes = proxiedInstaller();
+        route.bodyFile = scratch.get().getChildFile ("proxied-installer.bin");
+        ASSERT_TRUE (route.bodyFile.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    httpsServer.setRoute (path, route);
+
+    if (throughTunnel)
+    {
+        const auto bundle = defaultCertificateBundle();
+        ASSERT_TRUE (juce::File (bundle).existsAsFile()) << bundle;
+
+        PrivateNamespaces namespaces;
+        namespaces.fileOverlays.emplace_back (certificate.certificate, bundle);
+
+        const auto outcome = runTestInChild ("HttpsProxyChild.RunsTheCaseItWasStartedFor",
+                                             { juce::String (proxyCaseVariable) + "=" + c.name,
+                                               juce::String (proxyAddressVariable) + "=" + proxy.getAddress(),
+                                               juce::String (proxiedServerVariable) + "=" + httpsServer.getBaseAddress() },
+                                             60000, &namespaces);
+        EXPECT_TRUE (outcome.exitedCleanly()) << outcome.describe();
+    }
+    else
+    {
+        runThroughProxy (c, proxy.getAddress(), httpsServer.getBaseAddress());
+    }
+
+    EXPECT_EQ (proxy.getConnectTargets(), juce::StringArray { "127.0.0.1:" + juce::String (httpsServer.getPort()) });
+    EXPECT_EQ (httpsServer.countRequestsFor (path), throughTunnel ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HttpsProxy, ::testing::ValuesIn (proxyCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 } // namespace

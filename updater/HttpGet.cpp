@@ -199,6 +199,8 @@ HttpGet::Response HttpGet::perform (const juce::String& address, int connectTime
         // the resolver's time-out: neither the stop loop nor the connection time-out could
         // end the transfer then. The thread is left to finish on its own instead.
         && curl_easy_setopt (curl, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK
+        // A proxy's answer to CONNECT is not the server's: it must start no response.
+        && curl_easy_setopt (curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_CONNECTTIMEOUT_MS, (long) connectTimeoutMs) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_LOW_SPEED_LIMIT, slowestBytesPerSecond) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK

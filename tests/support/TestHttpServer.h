@@ -1,19 +1,18 @@
 #pragma once
 
 // A real HTTP server process on 127.0.0.1 for the update checker's tests
-// (update_test_server.py next to this file), started on a free port and stopped by its PID.
+// (update_test_server.py next to this file), started on a free port and stopped by its PID;
+// it serves https instead when given a certificate.
+
+#include "TestServerProcess.h"
 
 #include <juce_core/juce_core.h>
 
-#include <csignal>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace marovel::testing
 {
@@ -29,72 +28,60 @@ struct HttpRoute
     bool bareHeaders = false;            // no Server and Date lines: `headers` come right after the status
 };
 
+/** A certificate for the address 127.0.0.1 and its key, made with the openssl tool. It is its own
+    CA, so a bundle that holds only this certificate makes a client trust a server that uses it. */
+struct TestCertificate
+{
+    juce::File certificate, key;
+
+    bool isValid() const { return certificate.existsAsFile() && key.existsAsFile(); }
+};
+
+/** Makes a fresh certificate, valid for one day, in `folder`. */
+inline TestCertificate makeTestCertificate (const juce::File& folder)
+{
+    TestCertificate made { folder.getChildFile ("certificate.pem"), folder.getChildFile ("key.pem") };
+
+    juce::ChildProcess openssl;
+    if (openssl.start (juce::StringArray { "openssl", "req", "-x509", "-newkey", "ec",
+                                           "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                           "-keyout", made.key.getFullPathName(), "-out", made.certificate.getFullPathName(),
+                                           "-days", "1", "-subj", "/CN=127.0.0.1",
+                                           "-addext", "subjectAltName=IP:127.0.0.1",
+                                           "-addext", "basicConstraints=critical,CA:TRUE" }))
+    {
+        openssl.readAllProcessOutput();
+        openssl.waitForProcessToFinish (30000);
+    }
+
+    return made;
+}
+
 class TestHttpServer
 {
 public:
-    explicit TestHttpServer (const juce::File& scratchFolder)
-        : folder (scratchFolder.getNonexistentChildFile ("http-server", {}, false))
+    /** Serves https with `tls` when it is given, plain http otherwise. */
+    explicit TestHttpServer (const juce::File& scratchFolder, const TestCertificate& tls = {})
+        : folder (scratchFolder.getNonexistentChildFile ("http-server", {}, false)),
+          scheme (tls.certificate == juce::File() ? "http" : "https")
     {
         folder.createDirectory();
         routesFile = folder.getChildFile ("routes.json");
         logFile = folder.getChildFile ("requests.log");
         writeRoutes();
 
-        // __FILE__ may be relative to the test binary's build folder, and tests change the
-        // working directory.
-        const auto script = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory()
-                                .getChildFile (__FILE__).getSiblingFile ("update_test_server.py").getFullPathName();
-        const auto portFile = folder.getChildFile ("port");
-        const juce::StringArray args { "/usr/bin/python3", script,
-                                       "--routes", routesFile.getFullPathName(),
-                                       "--log", logFile.getFullPathName(),
-                                       "--port-file", portFile.getFullPathName() };
+        juce::StringArray arguments { "--routes", routesFile.getFullPathName(), "--log", logFile.getFullPathName() };
+        if (scheme == "https")
+            arguments.addArray ({ "--certificate", tls.certificate.getFullPathName(), "--key", tls.key.getFullPathName() });
 
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back (const_cast<char*> (a.toRawUTF8()));
-        argv.push_back (nullptr);
-
-        if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        {
-            pid = 0;
-            return;
-        }
-
-        for (int waited = 0; waited < 15000 && ! portFile.existsAsFile(); waited += 10)
-            juce::Thread::sleep (10);
-
-        port = portFile.loadFileAsString().getIntValue();
+        process = std::make_unique<TestServerProcess> ("update_test_server.py", arguments, folder);
     }
 
-    ~TestHttpServer() { stop(); }
+    bool isRunning() const { return process->isRunning(); }
+    int getPort() const { return process->getPort(); }
+    juce::String getBaseAddress() const { return scheme + "://127.0.0.1:" + juce::String (getPort()); }
 
-    bool isRunning() const { return pid > 0 && port > 0; }
-    int getPort() const { return port; }
-    juce::String getBaseAddress() const { return "http://127.0.0.1:" + juce::String (port); }
-
-    void stop()
-    {
-        if (pid <= 0)
-            return;
-
-        kill (pid, SIGTERM);
-
-        for (int waited = 0; waited < 5000; waited += 10)
-        {
-            if (waitpid (pid, nullptr, WNOHANG) == pid)
-            {
-                pid = 0;
-                return;
-            }
-
-            juce::Thread::sleep (10);
-        }
-
-        kill (pid, SIGKILL);
-        waitpid (pid, nullptr, 0);
-        pid = 0;
-    }
+    void stop() { process->stop(); }
 
     void setRoute (const juce::String& path, const HttpRoute& route)
     {
@@ -128,18 +115,7 @@ public:
     }
 
     /** Every request so far, oldest first: objects with "method", "path" and "headers". */
-    juce::Array<juce::var> getRequests() const
-    {
-        juce::Array<juce::var> requests;
-        juce::StringArray lines;
-        lines.addLines (logFile.loadFileAsString());
-
-        for (const auto& line : lines)
-            if (line.isNotEmpty())
-                requests.add (juce::JSON::parse (line));
-
-        return requests;
-    }
+    juce::Array<juce::var> getRequests() const { return readJsonLines (logFile); }
 
     int countRequestsFor (const juce::String& path) const
     {
@@ -160,9 +136,9 @@ private:
     }
 
     juce::File folder, routesFile, logFile;
+    const juce::String scheme;
     juce::DynamicObject::Ptr routes { new juce::DynamicObject() };
-    pid_t pid = 0;
-    int port = 0;
+    std::unique_ptr<TestServerProcess> process;
 
     JUCE_DECLARE_NON_COPYABLE (TestHttpServer)
 };

@@ -4,7 +4,8 @@
 Listens on 127.0.0.1 only, on a free port that it writes to --port-file once it is
 ready. Answers GET requests from a JSON routes file that is read again for every
 request, so a test can change the answers while the server runs, and appends one
-JSON line per request (path and headers) to --log.
+JSON line per request (path and headers) to --log. With --certificate and --key
+(PEM files) it serves https instead of plain http.
 
 A route, keyed by the request path without its query:
   status          status code (default 200)
@@ -21,6 +22,7 @@ Unknown paths get 404.
 import argparse
 import json
 import os
+import ssl
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -84,6 +86,8 @@ def main():
     parser.add_argument("--routes", required=True)
     parser.add_argument("--log", required=True)
     parser.add_argument("--port-file", required=True)
+    parser.add_argument("--certificate")
+    parser.add_argument("--key")
     args = parser.parse_args()
 
     server = ThreadingHTTPServer(("127.0.0.1", 0), UpdateTestHandler)
@@ -91,6 +95,14 @@ def main():
     server.routes_path = args.routes
     server.log_path = args.log
     server.log_lock = threading.Lock()
+
+    if args.certificate:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.certificate, args.key)
+        # The handshake then happens on the first read, in the request's own thread, so a
+        # client that never completes it holds up no other request.
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
 
     # Written under another name first, so the test never reads half a port number.
     partial = args.port_file + ".partial"
