@@ -673,7 +673,7 @@ struct LookupQuitCase
     const char* name;
     const char* job;    // "check": the version document's host; "download": the installer's host
     bool byExit;        // true: exit() without JUCE's shutdown; false: JUCE's shutdown, as on closing the window
-    int quitAfterMs;    // after the first query reached the name server
+    int quitAfterMs;    // after the first query reached the name server; -1: once the job has ended by itself
 };
 
 void PrintTo (const LookupQuitCase& c, std::ostream* os) { *os << c.name; }
@@ -684,7 +684,7 @@ const LookupQuitCase lookupQuitCases[] = {
     { "download_then_shutdown", "download", false, 300 },
     // The check's 8000 ms connection time-out ends while the lookup still waits: the check
     // must end by itself then, not when the lookup does.
-    { "check_past_its_connection_time_out_then_shutdown", "check", false, 8500 },
+    { "check_past_its_connection_time_out_then_shutdown", "check", false, -1 },
 };
 
 class QuitDuringANameLookup : public ::testing::TestWithParam<LookupQuitCase> {};
@@ -734,17 +734,18 @@ TEST (QuitDuringANameLookupChild, StartsAJobAndQuitsWhileItsLookupHangs)
     }
 
     ASSERT_TRUE (nameServer.waitForQuery (5000)) << "no lookup reached the name server";
-    pumpMessagesFor (c.quitAfterMs);
 
-    if (c.quitAfterMs > 8000)
+    if (c.quitAfterMs < 0)
     {
-        EXPECT_FALSE (checker.isThreadRunning()) << "the check outlived its connection time-out";
-        EXPECT_EQ (listener.finished, 1);
+        // Ends by itself at the connection time-out, long before the 30 s lookup would.
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return listener.finished == 1 && ! checker.isThreadRunning(); }, 15000))
+            << "the check outlived its connection time-out";
         EXPECT_EQ (listener.lastInfo.errorMessage,
                    juce::String::fromUTF8 ("Não foi possível conectar ao servidor de atualizações."));
     }
     else
     {
+        pumpMessagesFor (c.quitAfterMs);
         EXPECT_TRUE (checker.isThreadRunning()) << "the job ended before the quit it is meant to meet";
     }
 
