@@ -7,6 +7,8 @@
 
 #include <curl/curl.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace
@@ -689,6 +691,23 @@ const LookupQuitCase lookupQuitCases[] = {
 
 class QuitDuringANameLookup : public ::testing::TestWithParam<LookupQuitCase> {};
 
+// The child's exit handler notes the time once the checker is gone, whichever way the process
+// quits: JUCE's shutdown runs before exit handlers, and the checker that exit() deletes is made
+// after the handler is registered, so it goes first. Plain storage: the handler runs while the
+// process's other statics are being destroyed.
+char stopMarkPath[4096] = {};
+
+void writeStopMark()
+{
+    if (auto* file = std::fopen (stopMarkPath, "w"))
+    {
+        std::fprintf (file, "%.3f", juce::Time::getMillisecondCounterHiRes());
+        std::fclose (file);
+    }
+}
+
+juce::File stopMarkFor (const juce::File& quitMark) { return quitMark.getSiblingFile (quitMark.getFileName() + "-stopped"); }
+
 TEST (QuitDuringANameLookupChild, StartsAJobAndQuitsWhileItsLookupHangs)
 {
     const auto* setting = std::getenv (lookupQuitVariable);
@@ -720,6 +739,10 @@ TEST (QuitDuringANameLookupChild, StartsAJobAndQuitsWhileItsLookupHangs)
                                              download ? server->getBaseAddress() : "https://updates.marovel.test");
     ScopedEnvironmentVariable temporary ("TMPDIR", scratch.get().getFullPathName());
 
+    const juce::File quitMark (std::getenv (quitMarkVariable));
+    stopMarkFor (quitMark).getFullPathName().copyToUTF8 (stopMarkPath, sizeof (stopMarkPath));
+    ASSERT_EQ (std::atexit (writeStopMark), 0);
+
     auto& checker = marovel::updater::MarovelUpdateChecker::getInstance();
     checker.setInstallerLauncher (std::make_unique<NoLauncher>());
     RecordingListener listener ("L", std::make_shared<juce::StringArray>());
@@ -750,7 +773,7 @@ TEST (QuitDuringANameLookupChild, StartsAJobAndQuitsWhileItsLookupHangs)
     }
 
     checker.removeListener (&listener);
-    juce::File (std::getenv (quitMarkVariable)).replaceWithText (juce::String (juce::Time::getMillisecondCounterHiRes(), 3));
+    quitMark.replaceWithText (juce::String (juce::Time::getMillisecondCounterHiRes(), 3));
 
     if (c.byExit)
         std::exit (0);
@@ -778,8 +801,13 @@ TEST_P (QuitDuringANameLookup, IsPromptAndClean)
     // Ended by force, the checker's thread would abort the process after waiting 4000 ms.
     EXPECT_TRUE (outcome.exitedCleanly()) << outcome.describe();
     const auto quitAtMs = quitMark.loadFileAsString().getDoubleValue();
+    const auto stoppedAtMs = stopMarkFor (quitMark).loadFileAsString().getDoubleValue();
     ASSERT_GT (quitAtMs, 0.0) << "the child never quit";
-    EXPECT_LT (outcome.endedAtMs - quitAtMs, 1000.0);
+    ASSERT_GT (stoppedAtMs, 0.0) << "the child never reached its exit handler";
+    EXPECT_LT (stoppedAtMs - quitAtMs, 1000.0) << "stopping the checker took too long";
+    // What comes after is the process's own exit, which a sanitizer may lengthen (ThreadSanitizer
+    // waits a second there); still far below the forced end.
+    EXPECT_LT (outcome.endedAtMs - quitAtMs, 3000.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, QuitDuringANameLookup, ::testing::ValuesIn (lookupQuitCases),
