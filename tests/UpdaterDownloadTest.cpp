@@ -714,10 +714,8 @@ TEST (QuitDuringANameLookupChild, StartsAJobAndQuitsWhileItsLookupHangs)
     if (setting == nullptr)
         GTEST_SKIP() << "started by Table/QuitDuringANameLookup.IsPromptAndClean in namespaces of its own";
 
-    const auto name = juce::String (setting);
-    const auto* found = std::find_if (std::begin (lookupQuitCases), std::end (lookupQuitCases),
-                                      [&] (const auto& c) { return name == c.name; });
-    ASSERT_NE (found, std::end (lookupQuitCases));
+    const auto* found = findCaseNamed (setting, lookupQuitCases);
+    ASSERT_NE (found, nullptr) << setting;
     const auto& c = *found;
     const bool download = juce::String (c.job) == "download";
 
@@ -924,10 +922,8 @@ TEST_F (HttpsProxyChild, RunsTheCaseItWasStartedFor)
     if (setting == nullptr)
         GTEST_SKIP() << "started by Table/HttpsProxy.CountsOnlyTheUpdateServersAnswer in a process of its own";
 
-    const auto name = juce::String (setting);
-    const auto* found = std::find_if (std::begin (proxyCases), std::end (proxyCases),
-                                      [&] (const auto& c) { return name == c.name; });
-    ASSERT_NE (found, std::end (proxyCases));
+    const auto* found = findCaseNamed (setting, proxyCases);
+    ASSERT_NE (found, nullptr) << setting;
 
     runThroughProxy (*found, std::getenv (proxyAddressVariable), std::getenv (proxiedServerVariable));
 }

@@ -69,6 +69,17 @@ inline juce::String whyNoPrivateNamespaces()
     return reason;
 }
 
+/** The case of a table that a child test was started for, by its name; null when there is none. */
+template <typename Case, size_t numCases>
+const Case* findCaseNamed (const juce::String& name, const Case (&cases)[numCases])
+{
+    for (const auto& c : cases)
+        if (name == c.name)
+            return &c;
+
+    return nullptr;
+}
+
 /** In a test: skips it where private namespaces cannot be had without root, and fails it where
     root cannot make them, so that a run as root (the CI's) never passes such a test unseen. */
 #define MAROVEL_REQUIRE_PRIVATE_NAMESPACES()                                              \

@@ -29,7 +29,8 @@ public:
                                 .getChildFile (__FILE__).getSiblingFile (scriptName).getFullPathName();
         const auto portFile = folder.getChildFile ("port");
 
-        juce::StringArray args { "/usr/bin/python3", script };
+        // -B: the scripts share a module, and the source tree gets no bytecode cache.
+        juce::StringArray args { "/usr/bin/python3", "-B", script };
         args.addArray (arguments);
         args.addArray ({ "--port-file", portFile.getFullPathName() });
 

@@ -13,11 +13,12 @@ Any other method gets 405.
 
 import argparse
 import json
-import os
 import select
 import socket
 import socketserver
 import threading
+
+from test_server_port import announce_port
 
 # A tunnel on which nothing moves for this long is closed.
 IDLE_SECONDS = 60
@@ -115,11 +116,7 @@ def main():
     server.log_path = args.log
     server.log_lock = threading.Lock()
 
-    # Written under another name first, so the test never reads half a port number.
-    partial = args.port_file + ".partial"
-    with open(partial, "w", encoding="utf-8") as port_file:
-        port_file.write(str(server.server_address[1]))
-    os.replace(partial, args.port_file)
+    announce_port(args.port_file, server.server_address[1])
 
     server.serve_forever()
 

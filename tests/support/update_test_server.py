@@ -21,11 +21,12 @@ Unknown paths get 404.
 
 import argparse
 import json
-import os
 import ssl
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from test_server_port import announce_port
 
 
 class UpdateTestHandler(BaseHTTPRequestHandler):
@@ -104,11 +105,7 @@ def main():
         server.socket = context.wrap_socket(server.socket, server_side=True,
                                             do_handshake_on_connect=False)
 
-    # Written under another name first, so the test never reads half a port number.
-    partial = args.port_file + ".partial"
-    with open(partial, "w", encoding="utf-8") as port_file:
-        port_file.write(str(server.server_address[1]))
-    os.replace(partial, args.port_file)
+    announce_port(args.port_file, server.server_address[1])
 
     server.serve_forever()
 
