@@ -37,6 +37,13 @@ juce::String sha256Of (const juce::MemoryBlock& bytes)
     return juce::SHA256 (bytes).toHexString();
 }
 
+/** The file holds exactly these bytes. */
+void expectFileHolds (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::MemoryBlock written;
+    EXPECT_TRUE (file.loadFileAsData (written) && written == bytes) << file.getFullPathName();
+}
+
 int permissionsOf (const juce::File& file)
 {
     struct stat info {};
@@ -89,9 +96,7 @@ TEST_F (InstallerDownload, CompleteDownloadIsSavedPrivatelyReportedWithProgressA
     EXPECT_TRUE (saved.isAChildOf (temporaryFolder));
     EXPECT_EQ (permissionsOf (privateFolder()), 0700);
 
-    juce::MemoryBlock written;
-    ASSERT_TRUE (saved.loadFileAsData (written));
-    EXPECT_TRUE (written == bytes);
+    expectFileHolds (saved, bytes);
 
     // One fraction per chunk of at most 65536 bytes, in order, ending at exactly 1.
     ASSERT_GE (listener.progress.size(), 4u);
@@ -350,9 +355,7 @@ TEST_P (RedirectedDownloads, AreFollowedOnlyWithinTheLimitAndTheAddressRule)
     if (c.succeeds)
     {
         ASSERT_EQ (launched->size(), 1);
-        juce::MemoryBlock written;
-        ASSERT_TRUE (launched->getFirst().loadFileAsData (written));
-        EXPECT_TRUE (written == bytes);
+        expectFileHolds (launched->getFirst(), bytes);
     }
     else
     {
@@ -426,9 +429,7 @@ TEST_P (HostileInstallerNames, StayInsideThePrivateFolderAndTouchNothingElse)
     EXPECT_EQ (launched->getFirst(), privateFolder().getChildFile (c.savedName));
     EXPECT_EQ (privateFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
-    juce::MemoryBlock written;
-    ASSERT_TRUE (launched->getFirst().loadFileAsData (written));
-    EXPECT_TRUE (written == bytes);
+    expectFileHolds (launched->getFirst(), bytes);
 
     for (const auto& sentinel : sentinels)
         EXPECT_EQ (sentinel.loadFileAsString(), "keep") << sentinel.getFullPathName();
@@ -710,12 +711,9 @@ juce::File stopMarkFor (const juce::File& quitMark) { return quitMark.getSibling
 
 TEST (QuitDuringANameLookupChild, StartsAJobAndQuitsWhileItsLookupHangs)
 {
-    const auto* setting = std::getenv (lookupQuitVariable);
-    if (setting == nullptr)
+    const auto* found = caseForChild (lookupQuitVariable, lookupQuitCases);
+    if (found == nullptr)
         GTEST_SKIP() << "started by Table/QuitDuringANameLookup.IsPromptAndClean in namespaces of its own";
-
-    const auto* found = findCaseNamed (setting, lookupQuitCases);
-    ASSERT_NE (found, nullptr) << setting;
     const auto& c = *found;
     const bool download = juce::String (c.job) == "download";
 
@@ -898,9 +896,7 @@ protected:
         if (expected.isEmpty())
         {
             ASSERT_EQ (launched->size(), 1);
-            juce::MemoryBlock written;
-            ASSERT_TRUE (launched->getFirst().loadFileAsData (written));
-            EXPECT_TRUE (written == bytes);
+            expectFileHolds (launched->getFirst(), bytes);
         }
         else
         {
@@ -918,12 +914,9 @@ class HttpsProxyChild : public ThroughAnHttpsProxy {};
 
 TEST_F (HttpsProxyChild, RunsTheCaseItWasStartedFor)
 {
-    const auto* setting = std::getenv (proxyCaseVariable);
-    if (setting == nullptr)
+    const auto* found = caseForChild (proxyCaseVariable, proxyCases);
+    if (found == nullptr)
         GTEST_SKIP() << "started by Table/HttpsProxy.CountsOnlyTheUpdateServersAnswer in a process of its own";
-
-    const auto* found = findCaseNamed (setting, proxyCases);
-    ASSERT_NE (found, nullptr) << setting;
 
     runThroughProxy (*found, std::getenv (proxyAddressVariable), std::getenv (proxiedServerVariable));
 }

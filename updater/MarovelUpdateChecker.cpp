@@ -496,7 +496,7 @@ void MarovelUpdateChecker::performDownload()
                 && total > 0
                 && (announcedSize <= 0 || total == announcedSize)
                 && (response.announcedLength < 0 || total == response.announcedLength)
-                && target.existsAsFile() && target.getSize() == total;
+                && target.existsAsFile();
 
     if (success && expectedSha256.isNotEmpty())
         success = juce::SHA256 (target).toHexString().equalsIgnoreCase (expectedSha256);

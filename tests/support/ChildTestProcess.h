@@ -5,19 +5,19 @@
 // how long it took to quit) and can give it a system file of its own (a resolver that never
 // answers, a certificate store that trusts a test server) without touching the machine's.
 
+#include "Subprocess.h"
+
 #include <juce_core/juce_core.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace marovel::testing
 {
@@ -69,14 +69,20 @@ inline juce::String whyNoPrivateNamespaces()
     return reason;
 }
 
-/** The case of a table that a child test was started for, by its name; null when there is none. */
+/** In a child test: the case of its table that the environment variable names, as its parent
+    set it; null when the variable is not set, so the test was not started by its parent. */
 template <typename Case, size_t numCases>
-const Case* findCaseNamed (const juce::String& name, const Case (&cases)[numCases])
+const Case* caseForChild (const char* variable, const Case (&cases)[numCases])
 {
+    const auto* name = std::getenv (variable);
+    if (name == nullptr)
+        return nullptr;
+
     for (const auto& c : cases)
-        if (name == c.name)
+        if (juce::String (name) == c.name)
             return &c;
 
+    ADD_FAILURE() << variable << " names no case: " << name;
     return nullptr;
 }
 
@@ -121,48 +127,18 @@ inline ChildOutcome runTestInChild (const juce::String& testName, const juce::St
 
     arguments.addArray ({ self, "--gtest_filter=" + testName });
 
-    juce::StringArray environment;
-    for (auto** variable = environ; *variable != nullptr; ++variable)
-        environment.add (*variable);
-    environment.addArray (extraEnvironment);
-
-    std::vector<char*> argv, envp;
-    for (const auto& a : arguments)
-        argv.push_back (const_cast<char*> (a.toRawUTF8()));
-    argv.push_back (nullptr);
-    for (const auto& e : environment)
-        envp.push_back (const_cast<char*> (e.toRawUTF8()));
-    envp.push_back (nullptr);
-
     const auto outputFile = juce::File::createTempFile ("child-output");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, outputFile.getFullPathName().toRawUTF8(),
-                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-    pid_t child = 0;
-    const auto spawned = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy (&actions);
-
+    const auto child = spawnProcess (arguments, extraEnvironment, outputFile);
     ChildOutcome outcome;
 
-    if (spawned != 0)
+    if (child == 0)
     {
         outcome.output = "could not be started";
         return outcome;
     }
 
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-
-    while (! outcome.ended && juce::Time::getMillisecondCounterHiRes() < deadline)
-    {
-        outcome.ended = waitpid (child, &outcome.status, WNOHANG) == child;
-
-        if (outcome.ended)
-            outcome.endedAtMs = juce::Time::getMillisecondCounterHiRes();
-        else
-            juce::Thread::sleep (5);
-    }
+    outcome.ended = waitForExit (child, timeoutMs, outcome.status);
+    outcome.endedAtMs = juce::Time::getMillisecondCounterHiRes();
 
     if (! outcome.ended)
     {

@@ -3,16 +3,11 @@
 // A Python 3 server script of this folder run as a process of its own on 127.0.0.1: started
 // with "--port-file", which the script writes once it listens, and stopped by its PID.
 
+#include "Subprocess.h"
+
 #include <juce_core/juce_core.h>
 
 #include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <vector>
-
-extern char** environ;
 
 namespace marovel::testing
 {
@@ -34,16 +29,9 @@ public:
         args.addArray (arguments);
         args.addArray ({ "--port-file", portFile.getFullPathName() });
 
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back (const_cast<char*> (a.toRawUTF8()));
-        argv.push_back (nullptr);
-
-        if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        {
-            pid = 0;
+        pid = spawnProcess (args);
+        if (pid == 0)
             return;
-        }
 
         for (int waited = 0; waited < 15000 && ! portFile.existsAsFile(); waited += 10)
             juce::Thread::sleep (10);
@@ -62,16 +50,12 @@ public:
             return;
 
         kill (pid, SIGTERM);
+        int status = 0;
 
-        for (int waited = 0; waited < 5000; waited += 10)
+        if (waitForExit (pid, 5000, status))
         {
-            if (waitpid (pid, nullptr, WNOHANG) == pid)
-            {
-                pid = 0;
-                return;
-            }
-
-            juce::Thread::sleep (10);
+            pid = 0;
+            return;
         }
 
         kill (pid, SIGKILL);
