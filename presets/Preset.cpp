@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,10 +37,13 @@ float toFloat (const juce::var& value)
     return (float) d;
 }
 
-// As juce::var converts to int, but saturating instead of overflowing on huge numbers.
+// As juce::var converts to int, but saturating instead of overflowing on huge
+// numbers. JUCE's reader gives a whole number beyond 32 bits as a 64-bit value,
+// which takes the same path as a number with a decimal point, so 4294967297
+// and 4294967297.0 read alike.
 std::int32_t toInt (const juce::var& value)
 {
-    if (! value.isDouble())
+    if (! value.isDouble() && ! value.isInt64())
         return static_cast<int> (value);
     const auto d = static_cast<double> (value);
     if (std::isnan (d))
@@ -104,6 +108,28 @@ bool mayReplace (const juce::File& file)
     if (geteuid() == 0)
         return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     return access (path.toRawUTF8(), W_OK) == 0;
+}
+
+// The temporary file that a save writes before moving it onto the preset: a
+// dot-file, so that Program Change never counts it while it exists, with a
+// short name of its own, so that it fits the file system's name limit
+// whenever the preset's name does. Created exclusively, so that two writers
+// (two instances of the app) are never handed the same one.
+juce::File createTemporaryFileIn (const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const auto candidate = folder.getNonexistentChildFile (".marovel-save", ".tmp", false);
+        const int descriptor = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (descriptor >= 0)
+        {
+            ::close (descriptor);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 } // namespace
 
@@ -240,17 +266,19 @@ bool Preset::saveToFile (const Preset& preset, const juce::File& file)
     if (! folder.isDirectory() || ! mayReplace (file))
         return false;
 
-    // A dot-file, so that Program Change never counts it while it exists.
-    const auto temporary = folder.getNonexistentChildFile ("." + file.getFileName(), ".tmp", false);
+    const auto temporary = createTemporaryFileIn (folder);
+    if (temporary == juce::File())
+        return false;
 
     bool complete = false;
     {
         juce::FileOutputStream stream (temporary);
-        if (stream.failedToOpen())
-            return false;
-        complete = stream.write (text.toRawUTF8(), numBytes);
-        stream.flush();
-        complete = complete && stream.getStatus().wasOk();
+        if (stream.openedOk())
+        {
+            complete = stream.write (text.toRawUTF8(), numBytes);
+            stream.flush();
+            complete = complete && stream.getStatus().wasOk();
+        }
     }
     // The stream's status misses a short write (a full disk or a size limit
     // lets part of the buffer through without an error), so the size decides.

@@ -184,6 +184,33 @@ TEST (Preset, ReadingRules)
         { juce::String::repeatedString ("[", 1 << 20), false, none },
         { R"({"name":")" + brackets + R"(\"'","engineA":{"pan":0.1}})", true,
           [&] (Preset& p) { p.name = brackets + "\"'"; p.engineA.pan = 0.1f; } },
+        // Whole numbers beyond 32 bits read as the same numbers written with a
+        // decimal point: saturated, not wrapped, for integer and float fields.
+        { R"({"routing":-4294967295,"engineA":{"algo":2147483648},"engineB":{"algo":4294967297,"octave":{"mode":9223372036854775807}}})",
+          true,
+          [] (Preset& p)
+          {
+              p.routing = std::numeric_limits<std::int32_t>::min();
+              p.engineA.algo = std::numeric_limits<std::int32_t>::max();
+              p.engineB.algo = std::numeric_limits<std::int32_t>::max();
+              p.engineB.octave.mode = std::numeric_limits<std::int32_t>::max();
+          } },
+        { R"({"routing":-4294967295.0,"engineA":{"algo":2147483648.0},"engineB":{"algo":4294967297.0,"octave":{"mode":9223372036854775807.0}}})",
+          true,
+          [] (Preset& p)
+          {
+              p.routing = std::numeric_limits<std::int32_t>::min();
+              p.engineA.algo = std::numeric_limits<std::int32_t>::max();
+              p.engineB.algo = std::numeric_limits<std::int32_t>::max();
+              p.engineB.octave.mode = std::numeric_limits<std::int32_t>::max();
+          } },
+        { R"({"masterLevel":4294967297,"engineA":{"decay":-9007199254740993,"octave":{"level":2147483648}}})", true,
+          [] (Preset& p)
+          {
+              p.masterLevel = (float) 4294967297.0;
+              p.engineA.decay = (float) -9007199254740993.0;
+              p.engineA.octave.level = (float) 2147483648.0;
+          } },
         { R"({"masterLevel":1e999,"engineA":{"decay":"nan"}})", true,
           [] (Preset& p)
           {
@@ -211,13 +238,13 @@ TEST (Preset, ApplyingClampsToEachRangeAndIgnoresNaN)
     Preset preset;
     ASSERT_TRUE (Preset::fromJson (R"({"masterLevel":5,"routing":7,
         "engineA":{"algo":20,"decay":1.7,"pan":-0.5,"octave":{"mode":-3,"level":1e999}},
-        "engineB":{"decay":"nan","algo":-1}})", preset));
+        "engineB":{"decay":"nan","algo":-1,"octave":{"mode":4294967297}}})", preset));
     Preset::applyToParameters (preset, processor);
 
     const std::pair<const char*, float> expected[] = {
         { "master_level", 2.0f }, { "routing", 1.0f },   { "a_algo", 12.0f },   { "a_decay", 1.0f },
         { "a_pan", 0.0f },        { "a_oct_mode", 0.0f }, { "a_oct_level", 1.0f }, { "b_decay", 0.25f },
-        { "b_algo", 0.0f },
+        { "b_algo", 0.0f },       { "b_oct_mode", 2.0f },
     };
     for (const auto& [id, value] : expected)
         EXPECT_EQ (parameterValue (processor, id), value) << id;
@@ -284,6 +311,21 @@ TEST (Preset, SavingReplacesWholeOrFailsLeavingTheOldFile)
               return target;
           },
           0, false },
+        // The name limit is in bytes: 100 two-byte letters, 47 more and the extension.
+        { "255-byte name",
+          [] (const juce::File& f)
+          {
+              return f.getChildFile (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 100)
+                                     + juce::String::repeatedString ("n", 47) + ".marovel");
+          },
+          0, true },
+        { "256-byte name",
+          [] (const juce::File& f)
+          {
+              return f.getChildFile (juce::String::repeatedString (juce::String::fromUTF8 ("\xc3\xa9"), 100)
+                                     + juce::String::repeatedString ("n", 48) + ".marovel");
+          },
+          0, false },
         { "target is a folder",
           [] (const juce::File& f)
           {
@@ -321,6 +363,9 @@ TEST (Preset, SavingReplacesWholeOrFailsLeavingTheOldFile)
         if (c.saves)
         {
             EXPECT_EQ (target.loadFileAsString(), Preset::toJson (newPreset));
+            Preset loadedBack;
+            EXPECT_TRUE (Preset::loadFromFile (target, loadedBack));
+            expectSamePreset (newPreset, loadedBack);
         }
         else
         {
