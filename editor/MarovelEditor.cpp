@@ -353,7 +353,13 @@ void MarovelEditor::importPreset()
 
 void MarovelEditor::exportPreset()
 {
-    launchChooser ("Export Preset...", juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+    // Many Linux users have no desktop folder, and a dialog started at a folder
+    // that does not exist would offer its name as the file name.
+    auto start = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    if (! start.isDirectory())
+        start = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    launchChooser ("Export Preset...", start,
                    juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                    [this] (const juce::File& picked) { completeExport (picked); });
 }

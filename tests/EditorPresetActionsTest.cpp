@@ -386,3 +386,69 @@ TEST (EditorPresetActions, ImportAppliesAReadableFileAndKeepsTheSelectedEntry)
         EXPECT_EQ (p.centre.lcd.state.presetName, factory (2).name);
     }
 }
+
+namespace
+{
+juce::FileBrowserComponent* findFileBrowser (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (child))
+            return browser;
+        if (auto* browser = findFileBrowser (*child))
+            return browser;
+    }
+    return nullptr;
+}
+} // namespace
+
+// Each dialog opens on a folder that exists, with no file name filled in. Export
+// starts on the desktop, or in the home folder where there is no desktop folder.
+TEST (EditorPresetActions, DialogsOpenOnTheirFolderWithNoNameFilledIn)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "zenity or kdialog would show the dialog in a process of its own, out of the test's reach";
+
+    enum class Action { saveAs, import, exportPreset };
+    struct DialogCase
+    {
+        const char* what;
+        Action action;
+        bool hasDesktop;
+        const char* folder;  // under the home folder; empty: the home folder itself
+    };
+    const DialogCase cases[] = {
+        { "save as", Action::saveAs, true, ".config/Brivo Diderez/Marovel/Presets" },
+        { "import", Action::import, true, ".config/Brivo Diderez/Marovel/Presets" },
+        { "export with a desktop folder", Action::exportPreset, true, "Desktop" },
+        { "export without a desktop folder", Action::exportPreset, false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PresetFixture p;
+        if (c.hasDesktop)
+            ASSERT_TRUE (p.home.folder.getChildFile ("Desktop").createDirectory());
+
+        switch (c.action)
+        {
+            case Action::saveAs: p.editor.savePresetAs(); break;
+            case Action::import: p.editor.importPreset(); break;
+            case Action::exportPreset: p.editor.exportPreset(); break;
+        }
+
+        auto* dialog = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (dialog, nullptr) << "no dialog is shown";
+        auto* browser = findFileBrowser (*dialog);
+        ASSERT_NE (browser, nullptr);
+        const auto expected = p.home.folder.getChildFile (c.folder);
+        EXPECT_EQ (browser->getRoot(), expected) << str (browser->getRoot().getFullPathName());
+        // The file the dialog would give back is the folder itself while no name is filled in.
+        EXPECT_EQ (browser->getSelectedFile (0), expected) << str (browser->getSelectedFile (0).getFullPathName());
+
+        p.editor.fileChooser.reset();
+        marovel::testing::dispatchPendingMessages();
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+}
