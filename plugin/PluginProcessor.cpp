@@ -63,8 +63,9 @@ MarovelAudioProcessor::MarovelAudioProcessor()
     spilloverParameter = parameters.getParameter (paramids::spillover);
     masterLevelParameter = parameters.getParameter (paramids::masterLevel);
 
-    // Run from a terminal, the standalone app keeps its state on Ctrl-C and
-    // SIGTERM as it does when its window is closed. Never inside another host.
+    // Run from a terminal, the standalone app keeps its state on Ctrl-C,
+    // SIGTERM and a hang-up as it does when its window is closed. Never inside
+    // another host.
     if (wrapperType == wrapperType_Standalone && juce::JUCEApplicationBase::isStandaloneApp())
         marovel::quitOnTerminationSignals();
 }

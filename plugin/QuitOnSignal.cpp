@@ -59,6 +59,13 @@ bool install()
     action.sa_flags = SA_RESTART;
     ::sigaction (SIGINT, &action, nullptr);
     ::sigaction (SIGTERM, &action, nullptr);
+
+    // A closed terminal or a dropped SSH connection. Started under nohup, the
+    // app was asked to outlive its terminal, so a hang-up it inherited as
+    // ignored stays ignored.
+    struct sigaction hangUp {};
+    if (::sigaction (SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+        ::sigaction (SIGHUP, &action, nullptr);
     return true;
 }
 } // namespace

@@ -3,8 +3,11 @@
 # server at 48 kHz under its own Xvfb display and its own HOME, shows its own
 # editor (not blank, both engine panels in their places; the screenshot stays
 # in the output folder), connects its JACK ports, and quits cleanly on SIGINT
-# with its plug-in state saved. A second run ends with SIGTERM, sent twice, and
-# must save the state as well. Every process is started and ended by PID.
+# with its plug-in state saved. A second run ends with SIGTERM, sent twice, and a
+# third with SIGHUP (the terminal closed); both must save the state as well. Every
+# process is started and ended by PID, and every wait is bounded in wall time:
+# every query of the JACK or X server runs under its own time limit, so a server
+# that hangs fails a wait with this script's own message, well inside CTest's limit.
 # Usage: app-end-to-end-test.sh <path to app> <output folder>
 set -uo pipefail
 app="$1"
@@ -23,13 +26,21 @@ export JACK_NO_START_SERVER=1
 # check fails at once instead of reaching the real server.
 export MAROVEL_UPDATE_SERVER="http://127.0.0.1:9"
 
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# until_gone <seconds> <pid>: true once the process is gone, false if it is still there then.
+until_gone() {
+    local deadline=$(( $(now_ms) + $1 * 1000 ))
+    while kill -0 "$2" 2>/dev/null; do
+        [ "$(now_ms)" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
 pids=()
 cleanup() {
     # Politely first, so jackd can remove itself from JACK's shared registry.
     for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do
-        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null || true
+        until_gone 5 "$pid" || kill -KILL "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
 }
@@ -44,15 +55,21 @@ fail() {
     done
     exit 1
 }
-wait_for() {  # wait_for <seconds> <command...>
-    local limit=$(( $1 * 10 )); shift
-    for _ in $(seq 1 "$limit"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
-    return 1
+# ask <command...>: one query of the JACK or X server, which may hang with its server.
+ask() { timeout -k 1 5 "$@"; }
+# wait_for <seconds> <command...>: tries the command until it succeeds, for at most that
+# long in wall time (give or take one try, itself bounded by ask).
+wait_for() {
+    local deadline=$(( $(now_ms) + $1 * 1000 )); shift
+    while ! "$@" > /dev/null 2>&1; do
+        [ "$(now_ms)" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
 }
 
 jackd --no-realtime -d dummy -r 48000 -p 256 > "$out/jackd.log" 2>&1 &
 pids+=($!)
-wait_for 20 timeout 5 jack_lsp || fail "the JACK dummy server did not start"
+wait_for 20 ask jack_lsp || fail "the JACK dummy server did not start"
 
 display=""
 for n in $(seq 150 199); do
@@ -62,7 +79,7 @@ done
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
 pids+=($!)
 export DISPLAY="$display"
-wait_for 10 xdpyinfo || fail "Xvfb did not start"
+wait_for 10 ask xdpyinfo || fail "Xvfb did not start"
 
 settings="$HOME/.config/Marovel Reverb.settings"
 # The host keeps the plug-in state under "filterState" in its settings file,
@@ -129,14 +146,13 @@ start_app() {  # start_app <log name> [command the app runs under...]: starts th
     # A generous bound: a sanitizer build starts several times slower.
     wait_for 90 connected || fail "the app's JACK outputs did not appear connected"
 }
-connected() { timeout 5 jack_lsp -c | grep -A1 "^Marovel Reverb:out_2" | grep -q "system:playback_2"; }
+connected() { ask jack_lsp -c | grep -A1 "^Marovel Reverb:out_2" | grep -q "system:playback_2"; }
 # stop_app <signal> <count>: sends the signal (a second one while the app quits),
 # then expects a clean exit within 20 s.
 stop_app() {
     kill "-$1" "$app_pid"
     for _ in $(seq 2 "$2"); do sleep 0.2; kill "-$1" "$app_pid" 2>/dev/null || true; done
-    for _ in $(seq 1 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$app_pid" 2>/dev/null && fail "the app did not quit within 20 s of SIG$1"
+    until_gone 20 "$app_pid" || fail "the app did not quit within 20 s of SIG$1"
     wait "$app_pid"
     local code=$?
     [ "$code" -eq 0 ] || fail "the app exited with status $code after SIG$1"
@@ -144,30 +160,30 @@ stop_app() {
 
 seed_state 0.37
 start_app app.log
-timeout 5 jack_lsp -c > "$out/jack-ports.txt"
+ask jack_lsp -c > "$out/jack-ports.txt"
 grep -q "^Marovel Reverb:out_1" "$out/jack-ports.txt" || fail "no left output port"
 grep -q "^Marovel Reverb:in_1" "$out/jack-ports.txt" || fail "no input port"
 
 # The window is there and not blank.
-has_window() { xwininfo -root -tree | grep -q '"Marovel Reverb"'; }
+has_window() { ask xwininfo -root -tree | grep -q '"Marovel Reverb"'; }
 wait_for 20 has_window || fail "no window named Marovel Reverb"
 # Drawn once the screen is not blank (a sanitizer build paints slowly), then
 # given a second more so the picture checked below is the finished one.
 colours=0
 drawn() {
-    import -window root "$out/screenshot.png" || return 1
+    timeout -k 1 20 import -window root "$out/screenshot.png" || return 1
     colours=$(convert "$out/screenshot.png" -format "%k" info:)
     [ "$colours" -gt 20 ]
 }
 sleep 1
 wait_for 30 drawn || fail "the screen looks blank ($colours colours)"
 sleep 1
-import -window root "$out/screenshot.png" || fail "screenshot failed"
+timeout -k 1 20 import -window root "$out/screenshot.png" || fail "screenshot failed"
 colours=$(convert "$out/screenshot.png" -format "%k" info:)
 
 # The window carries the product's icon, the embedded 256 x 256 picture.
-window_id=$(xwininfo -root -tree | grep '"Marovel Reverb"' | head -1 | awk '{print $1}')
-xprop -len 8 -id "$window_id" _NET_WM_ICON > "$out/window-icon.txt"
+window_id=$(ask xwininfo -root -tree | grep '"Marovel Reverb"' | head -1 | awk '{print $1}')
+ask xprop -len 8 -id "$window_id" _NET_WM_ICON > "$out/window-icon.txt"
 grep -q "Icon (256 x 256)" "$out/window-icon.txt" || fail "the window has no 256 x 256 icon ($(head -c 80 "$out/window-icon.txt"))"
 
 # The product's editor, not a list of sliders. Engine A's colour appears first
@@ -209,6 +225,14 @@ wait_for 20 has_window || fail "no window named Marovel Reverb in the second run
 stop_app TERM 2
 problem=$(check_state 1.53 2>&1) || fail "after SIGTERM: $problem"
 
+# The terminal the app was started from is closed, or the SSH connection drops: SIGHUP
+# saves the state just the same.
+seed_state 0.84
+start_app app-sighup.log
+wait_for 20 has_window || fail "no window named Marovel Reverb in the SIGHUP run"
+stop_app HUP 1
+problem=$(check_state 0.84 2>&1) || fail "after SIGHUP: $problem"
+
 # A dead or captive network: the update server is given by name and the name server never
 # answers, so the update check the editor starts waits in its name lookup. The app runs in a
 # network of its own (only loopback) whose resolver configuration names a server there that
@@ -232,7 +256,7 @@ open(sys.argv[1], \"w\").close()
 s.recvfrom(512)
 " "$2" &
             echo $! > "$2.pid"
-            for _ in $(seq 1 100); do [ -e "$2.ready" ] && break; sleep 0.05; done
+            timeout 5 sh -c "until [ -e \"\$0\" ]; do sleep 0.05; done" "$2.ready" || true
             shift 2
             exec "$@"' sh "$out/resolv.conf" "$out/name-query-seen")
     seed_state 0.61
@@ -249,4 +273,4 @@ s.recvfrom(512)
     dead_resolver="quit in $quit_ms ms during a name lookup that never ends, state saved"
 fi
 
-echo "app end to end: audio ports connected, window icon set, editor drawn ($colours colours, $(cat "$out/engine-colours.txt")), clean exit and state saved on SIGINT and on SIGTERM; dead name server: $dead_resolver"
+echo "app end to end: audio ports connected, window icon set, editor drawn ($colours colours, $(cat "$out/engine-colours.txt")), clean exit and state saved on SIGINT, SIGTERM and SIGHUP; dead name server: $dead_resolver"
