@@ -17,5 +17,13 @@ FUZZ_JOBS="${FUZZ_JOBS:-$(nproc)}" bash "$root/scripts/run-fuzz.sh" > "$build/fu
     || { status=$?; echo "The preset reader's fuzz run failed:"; tail -40 "$build/fuzz.log"; }
 grep -E "^(stat::number_of_executed_units|Done)" "$build/fuzz.log" || true
 
-(cd "$build" && ctest --output-on-failure -j "$(nproc)") || status=$?
+# The tests get a temporary folder of their own, which they must leave as they found it.
+test_tmp=$(mktemp -d -t marovel-tests.XXXXXX)
+(cd "$build" && TMPDIR="$test_tmp" ctest --output-on-failure -j "$(nproc)") || status=$?
+if [ -n "$(ls -A "$test_tmp")" ]; then
+    echo "The tests left this in their temporary folder:"
+    (cd "$test_tmp" && find . -maxdepth 2 | head -40)
+    [ "$status" -ne 0 ] || status=1
+fi
+rm -rf "$test_tmp"
 exit "$status"

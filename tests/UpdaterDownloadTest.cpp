@@ -631,6 +631,15 @@ TEST (CheckerExit, IsCleanAtAnyPointOfEitherJob)
     auto temporary = scratch.get().getChildFile ("tmp");
     ASSERT_TRUE (temporary.createDirectory());
 
+    // A caller of its own: a test runner that shards, a temporary folder and an update server
+    // of the caller's. The children must still run their test, on this test's settings alone.
+    const auto callersTemporary = scratch.get().getChildFile ("callers-tmp");
+    ASSERT_TRUE (callersTemporary.createDirectory());
+    ScopedEnvironmentVariable shards ("GTEST_TOTAL_SHARDS", "2");
+    ScopedEnvironmentVariable shardIndex ("GTEST_SHARD_INDEX", "1");
+    ScopedEnvironmentVariable callersTemporaryVariable ("TMPDIR", callersTemporary.getFullPathName());
+    ScopedEnvironmentVariable callersServer (marovel::updater::updateServerEnvironmentVariable, "http://127.0.0.1:9");
+
     // The third job is a check that waits on a server which never answers a TLS handshake.
     SilentServer silent;
     ASSERT_TRUE (silent.isRunning());
@@ -654,9 +663,11 @@ TEST (CheckerExit, IsCleanAtAnyPointOfEitherJob)
                                                    juce::String (marovel::updater::updateServerEnvironmentVariable) + "=" + serverAddress,
                                                    "TMPDIR=" + temporary.getFullPathName() },
                                                  20000);
-            EXPECT_TRUE (outcome.exitedCleanly()) << outcome.describe();
+            EXPECT_TRUE (outcome.ranItsTestAndExitedCleanly()) << outcome.describe();
         }
     }
+
+    EXPECT_EQ (callersTemporary.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 }
 } // namespace
 
@@ -795,7 +806,7 @@ TEST_P (QuitDuringANameLookup, IsPromptAndClean)
                                          60000, &namespaces);
 
     // Ended by force, the checker's thread would abort the process after waiting 4000 ms.
-    EXPECT_TRUE (outcome.exitedCleanly()) << outcome.describe();
+    EXPECT_TRUE (outcome.ranItsTestAndExitedCleanly()) << outcome.describe();
     const auto quitAtMs = quitMark.loadFileAsString().getDoubleValue();
     const auto stoppedAtMs = stopMarkFor (quitMark).loadFileAsString().getDoubleValue();
     ASSERT_GT (quitAtMs, 0.0) << "the child never quit";
@@ -969,7 +980,7 @@ TEST_P (HttpsProxy, CountsOnlyTheUpdateServersAnswer)
                                                juce::String (proxyAddressVariable) + "=" + proxy.getAddress(),
                                                juce::String (proxiedServerVariable) + "=" + httpsServer.getBaseAddress() },
                                              60000, &namespaces);
-        EXPECT_TRUE (outcome.exitedCleanly()) << outcome.describe();
+        EXPECT_TRUE (outcome.ranItsTestAndExitedCleanly()) << outcome.describe();
     }
     else
     {

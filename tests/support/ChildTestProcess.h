@@ -23,21 +23,33 @@ namespace marovel::testing
 {
 struct ChildOutcome
 {
+    bool ranItsTest = false; // its test started and was not skipped; a child that ran nothing tested nothing
     bool ended = false;      // false: it was still running at the time limit and was killed
     int status = 0;          // as waitpid() gives it
     double endedAtMs = 0.0;  // juce::Time::getMillisecondCounterHiRes() once it was seen to end
     juce::String output;     // what it wrote to stdout and stderr
 
-    bool exitedCleanly() const { return ended && WIFEXITED (status) && WEXITSTATUS (status) == 0; }
+    bool ranItsTestAndExitedCleanly() const { return ranItsTest && ended && WIFEXITED (status) && WEXITSTATUS (status) == 0; }
 
     std::string describe() const
     {
         std::string text = ! ended ? "did not end in time"
                          : WIFSIGNALED (status) ? "ended by signal " + std::to_string (WTERMSIG (status))
                                                 : "exit status " + std::to_string (WEXITSTATUS (status));
+        if (! ranItsTest)
+            text = "its test was not run, or was skipped; " + text;
         return text + "\n--- its output:\n" + output.getLastCharacters (6000).toStdString();
     }
 };
+
+/** The variables through which a caller's test runner would steer a child as it steers this
+    process: sharding would leave the child's one test out, and an output file named there would
+    be overwritten by the child's report. */
+inline bool isTestRunnerVariable (const std::string& name)
+{
+    return name.rfind ("GTEST_", 0) == 0 || name.rfind ("TESTBRIDGE_", 0) == 0
+        || name == "XML_OUTPUT_FILE" || name == "TEST_PREMATURE_EXIT_FILE";
+}
 
 /** What a child sees of the system instead of the real thing. */
 struct PrivateNamespaces
@@ -96,8 +108,11 @@ const Case* caseForChild (const char* variable, const Case (&cases)[numCases])
         GTEST_SKIP() << whyNot;                                                            \
     }
 
-/** Runs this binary with only `testName` selected and `extraEnvironment` ("NAME=value") added to
-    this process's environment, and waits at most `timeoutMs` for it to end. */
+/** Runs this binary with only `testName` selected, and waits at most `timeoutMs` for it to end.
+    The child gets this process's environment less the test runner's variables, with a
+    temporary folder (TMPDIR) of its own that is deleted with all it holds once the child has
+    ended (a child that quits by exit() skips its own clean-up), and `extraEnvironment`
+    ("NAME=value") in place of the variables of those names. */
 inline ChildOutcome runTestInChild (const juce::String& testName, const juce::StringArray& extraEnvironment,
                                     int timeoutMs, const PrivateNamespaces* namespaces = nullptr)
 {
@@ -127,13 +142,27 @@ inline ChildOutcome runTestInChild (const juce::String& testName, const juce::St
 
     arguments.addArray ({ self, "--gtest_filter=" + testName });
 
-    const auto outputFile = juce::File::createTempFile ("child-output");
-    const auto child = spawnProcess (arguments, extraEnvironment, outputFile);
+    const auto childFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getNonexistentChildFile ("marovel-child-test", {}, false);
+    const auto childTemporary = childFolder.getChildFile ("tmp");
+    const auto outputFile = childFolder.getChildFile ("output");
     ChildOutcome outcome;
+
+    if (! childTemporary.createDirectory())
+    {
+        outcome.output = "its temporary folder could not be made";
+        childFolder.deleteRecursively();
+        return outcome;
+    }
+
+    juce::StringArray environment { "TMPDIR=" + childTemporary.getFullPathName() };
+    environment.addArray (extraEnvironment);
+    const auto child = spawnProcess (arguments, environment, outputFile, isTestRunnerVariable);
 
     if (child == 0)
     {
         outcome.output = "could not be started";
+        childFolder.deleteRecursively();
         return outcome;
     }
 
@@ -147,7 +176,10 @@ inline ChildOutcome runTestInChild (const juce::String& testName, const juce::St
     }
 
     outcome.output = outputFile.loadFileAsString();
-    outputFile.deleteFile();
+    childFolder.deleteRecursively();
+    // GoogleTest writes each line as it comes, so the start shows even when the child quits by exit().
+    outcome.ranItsTest = outcome.output.contains ("[ RUN      ] " + testName + "\n")
+                      && ! outcome.output.contains ("[  SKIPPED ] " + testName);
     return outcome;
 }
 } // namespace marovel::testing

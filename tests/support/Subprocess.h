@@ -9,29 +9,59 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace marovel::testing
 {
-/** Starts `arguments` (the first an absolute path) with this process's environment plus
-    `extraEnvironment` ("NAME=value"); its stdout and stderr go to `outputFile` when one is
-    given. Gives the PID, or 0 when it could not be started. */
-inline pid_t spawnProcess (const juce::StringArray& arguments, const juce::StringArray& extraEnvironment = {},
-                           const juce::File& outputFile = {})
+/** This process's environment with each of `changes` ("NAME=value") in place of the variable of
+    that name (of two changes to one name, the later one holds), less the variables whose names
+    `leaveOut` is true for. */
+inline std::vector<std::string> environmentWith (const juce::StringArray& changes,
+                                                 const std::function<bool (const std::string& name)>& leaveOut = {})
 {
-    juce::StringArray environment;
+    const auto nameOf = [] (const std::string& entry) { return entry.substr (0, entry.find ('=')); };
+
+    std::vector<std::string> changed;
+    std::set<std::string> changedNames;
+    for (int i = changes.size(); --i >= 0;)
+    {
+        const auto entry = changes[i].toStdString();
+        if (changedNames.insert (nameOf (entry)).second)
+            changed.insert (changed.begin(), entry);
+    }
+
+    std::vector<std::string> environment;
     for (auto** variable = environ; *variable != nullptr; ++variable)
-        environment.add (*variable);
-    environment.addArray (extraEnvironment);
+    {
+        const std::string entry (*variable);
+        const auto name = nameOf (entry);
+        if (changedNames.count (name) == 0 && ! (leaveOut && leaveOut (name)))
+            environment.push_back (entry);
+    }
+    environment.insert (environment.end(), changed.begin(), changed.end());
+    return environment;
+}
+
+/** Starts `arguments` (the first an absolute path) with this process's environment changed as
+    environmentWith (`environmentChanges`, `leaveOut`) makes it; its stdout and stderr go to
+    `outputFile` when one is given. Gives the PID, or 0 when it could not be started. */
+inline pid_t spawnProcess (const juce::StringArray& arguments, const juce::StringArray& environmentChanges = {},
+                           const juce::File& outputFile = {},
+                           const std::function<bool (const std::string& name)>& leaveOut = {})
+{
+    auto environment = environmentWith (environmentChanges, leaveOut);
 
     std::vector<char*> argv, envp;
     for (const auto& a : arguments)
         argv.push_back (const_cast<char*> (a.toRawUTF8()));
     argv.push_back (nullptr);
-    for (const auto& e : environment)
-        envp.push_back (const_cast<char*> (e.toRawUTF8()));
+    for (auto& e : environment)
+        envp.push_back (e.data());
     envp.push_back (nullptr);
 
     posix_spawn_file_actions_t actions;

@@ -24,7 +24,8 @@ class ScratchFolder
 {
 public:
     ScratchFolder()
-        : folder (juce::File ("/tmp").getNonexistentChildFile ("marovel-updater-test-" + juce::String (getpid()), {}, false))
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("marovel-updater-test-" + juce::String (getpid()), {}, false))
     {
         folder.createDirectory();
     }
