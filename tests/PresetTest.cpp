@@ -135,6 +135,13 @@ TEST (Preset, ReadingRules)
         return "{\"x\":" + juce::String::repeatedString ("[", levels) + juce::String::repeatedString ("]", levels) + "}";
     };
     const auto brackets = juce::String::repeatedString ("[{", 100);
+    const auto saturated = [] (Preset& p)
+    {
+        p.routing = std::numeric_limits<std::int32_t>::min();
+        p.engineA.algo = std::numeric_limits<std::int32_t>::max();
+        p.engineB.algo = std::numeric_limits<std::int32_t>::max();
+        p.engineB.octave.mode = std::numeric_limits<std::int32_t>::max();
+    };
 
     const Case cases[] = {
         { "{}", true, none },
@@ -187,23 +194,9 @@ TEST (Preset, ReadingRules)
         // Whole numbers beyond 32 bits read as the same numbers written with a
         // decimal point: saturated, not wrapped, for integer and float fields.
         { R"({"routing":-4294967295,"engineA":{"algo":2147483648},"engineB":{"algo":4294967297,"octave":{"mode":9223372036854775807}}})",
-          true,
-          [] (Preset& p)
-          {
-              p.routing = std::numeric_limits<std::int32_t>::min();
-              p.engineA.algo = std::numeric_limits<std::int32_t>::max();
-              p.engineB.algo = std::numeric_limits<std::int32_t>::max();
-              p.engineB.octave.mode = std::numeric_limits<std::int32_t>::max();
-          } },
+          true, saturated },
         { R"({"routing":-4294967295.0,"engineA":{"algo":2147483648.0},"engineB":{"algo":4294967297.0,"octave":{"mode":9223372036854775807.0}}})",
-          true,
-          [] (Preset& p)
-          {
-              p.routing = std::numeric_limits<std::int32_t>::min();
-              p.engineA.algo = std::numeric_limits<std::int32_t>::max();
-              p.engineB.algo = std::numeric_limits<std::int32_t>::max();
-              p.engineB.octave.mode = std::numeric_limits<std::int32_t>::max();
-          } },
+          true, saturated },
         { R"({"masterLevel":4294967297,"engineA":{"decay":-9007199254740993,"octave":{"level":2147483648}}})", true,
           [] (Preset& p)
           {
