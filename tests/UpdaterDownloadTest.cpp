@@ -628,9 +628,6 @@ TEST (CheckerExit, IsCleanAtAnyPointOfEitherJob)
     installer.stallSeconds = 30;
     server.setRoute ("/Setup.exe", installer);
 
-    auto temporary = scratch.get().getChildFile ("tmp");
-    ASSERT_TRUE (temporary.createDirectory());
-
     // A caller of its own: a test runner that shards, a temporary folder and an update server
     // of the caller's. The children must still run their test, on this test's settings alone.
     const auto callersTemporary = scratch.get().getChildFile ("callers-tmp");
@@ -660,8 +657,7 @@ TEST (CheckerExit, IsCleanAtAnyPointOfEitherJob)
 
             const auto outcome = runTestInChild ("CheckerExit.ChildStartsAJobAndReturnsAtOnce",
                                                  { juce::String (exitJobVariable) + "=" + setting,
-                                                   juce::String (marovel::updater::updateServerEnvironmentVariable) + "=" + serverAddress,
-                                                   "TMPDIR=" + temporary.getFullPathName() },
+                                                   juce::String (marovel::updater::updateServerEnvironmentVariable) + "=" + serverAddress },
                                                  20000);
             EXPECT_TRUE (outcome.ranItsTestAndExitedCleanly()) << outcome.describe();
         }
@@ -744,7 +740,6 @@ TEST (QuitDuringANameLookupChild, StartsAJobAndQuitsWhileItsLookupHangs)
     }
     ScopedEnvironmentVariable serverAddress (marovel::updater::updateServerEnvironmentVariable,
                                              download ? server->getBaseAddress() : "https://updates.marovel.test");
-    ScopedEnvironmentVariable temporary ("TMPDIR", scratch.get().getFullPathName());
 
     const juce::File quitMark (std::getenv (quitMarkVariable));
     stopMarkFor (quitMark).getFullPathName().copyToUTF8 (stopMarkPath, sizeof (stopMarkPath));

@@ -35,8 +35,7 @@ TEST (DesktopOpenerLauncher, HandsThePathOverAsOneArgumentWithoutAShell)
     marovel::updater::DesktopOpenerLauncher launcher;
     ASSERT_TRUE (launcher.launch (installer));
 
-    for (int waited = 0; waited < 10000 && ! record.existsAsFile(); waited += 10)
-        juce::Thread::sleep (10);
+    waitUntil ([&] { return record.existsAsFile(); }, 10000);
 
     juce::StringArray lines;
     lines.addLines (record.loadFileAsString());

@@ -124,8 +124,7 @@ TEST_F (ListenerDelivery, ListenerRemovedAfterAResultWasPostedIsNotCalled)
     checker->checkForUpdates (false);
 
     // Let the result be posted without dispatching it.
-    while (checker->isThreadRunning())
-        juce::Thread::sleep (5);
+    ASSERT_TRUE (waitUntil ([&] { return ! checker->isThreadRunning(); }, 20000));
 
     checker->removeListener (&other);
     dispatchPendingMessages();

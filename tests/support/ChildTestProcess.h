@@ -74,6 +74,13 @@ inline juce::String whyNoPrivateNamespaces()
                                                "/bin/sh", "-c", "ip link set lo up && mount --bind /dev/null /dev/null" }))
             return "unshare could not be started";
 
+        // Its few lines of output fit the pipe, so it can finish before they are read.
+        if (! probe.waitForProcessToFinish (10000))
+        {
+            probe.kill();
+            return "unshare did not finish within 10 s";
+        }
+
         const auto output = probe.readAllProcessOutput();
         return probe.getExitCode() == 0 ? juce::String() : "unshare failed: " + output;
     }();

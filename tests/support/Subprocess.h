@@ -1,7 +1,7 @@
 #pragma once
 
-// Starting a process for a test and waiting for it by its PID: the pieces that the test
-// servers and the child test processes share.
+// Starting a process for a test and waiting, in wall time, for it or for what it does: the
+// pieces that the test servers and the child test processes share.
 
 #include <juce_core/juce_core.h>
 
@@ -79,21 +79,27 @@ inline pid_t spawnProcess (const juce::StringArray& arguments, const juce::Strin
     return spawned == 0 ? pid : 0;
 }
 
-/** Waits at most `timeoutMs` for the process to end; true once it has, with its waitpid()
-    status in `status`. */
-inline bool waitForExit (pid_t pid, int timeoutMs, int& status)
+/** Asks `done` every few milliseconds until it is true; false once `timeoutMs` of wall time
+    have passed without that. Dispatches no messages. */
+inline bool waitUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
-    for (;;)
+    while (! done())
     {
-        if (waitpid (pid, &status, WNOHANG) == pid)
-            return true;
-
         if (juce::Time::getMillisecondCounterHiRes() >= deadline)
             return false;
 
         juce::Thread::sleep (5);
     }
+
+    return true;
+}
+
+/** Waits at most `timeoutMs` for the process to end; true once it has, with its waitpid()
+    status in `status`. */
+inline bool waitForExit (pid_t pid, int timeoutMs, int& status)
+{
+    return waitUntil ([&] { return waitpid (pid, &status, WNOHANG) == pid; }, timeoutMs);
 }
 } // namespace marovel::testing

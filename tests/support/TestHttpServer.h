@@ -50,8 +50,9 @@ inline TestCertificate makeTestCertificate (const juce::File& folder)
                                            "-addext", "subjectAltName=IP:127.0.0.1",
                                            "-addext", "basicConstraints=critical,CA:TRUE" }))
     {
-        openssl.readAllProcessOutput();
-        openssl.waitForProcessToFinish (30000);
+        // Its few lines of output fit the pipe, so it can finish before they are read.
+        if (! openssl.waitForProcessToFinish (30000))
+            openssl.kill();
     }
 
     return made;

@@ -33,8 +33,15 @@ public:
         if (pid == 0)
             return;
 
-        for (int waited = 0; waited < 15000 && ! portFile.existsAsFile(); waited += 10)
-            juce::Thread::sleep (10);
+        // A script that cannot start (no python3, a broken import) ends without writing it.
+        int status = 0;
+        bool ended = false;
+        waitUntil ([&] { return portFile.existsAsFile() || (ended = waitpid (pid, &status, WNOHANG) == pid); }, 15000);
+        if (ended)
+        {
+            pid = 0;
+            return;
+        }
 
         port = portFile.loadFileAsString().getIntValue();
     }
